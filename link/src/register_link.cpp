@@ -29,14 +29,15 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   state_.LinkReady = true;
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
+  openError_ = platform::kErrorNameTooLong;
   if (portName == nullptr || nameLength > kMaxPortName) return -1;
   char deviceName[64];
   const std::string_view prefix = platform::deviceNamePrefix();
   std::memcpy(deviceName, prefix.data(), prefix.size());
   std::memcpy(deviceName + prefix.size(), portName, nameLength);
 
-  platform::SysError error = platform::kSuccess;
-  device_ = ports_.open(std::string_view(deviceName, prefix.size() + nameLength), error);
+  openError_ = platform::kSuccess;
+  device_ = ports_.open(std::string_view(deviceName, prefix.size() + nameLength), openError_);
   if (!device_) return -1;
 
   // Only the handle counts; a port that refuses a setting simply brings no answer later.

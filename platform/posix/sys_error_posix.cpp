@@ -1,8 +1,12 @@
+#include <cerrno>
 #include <cstring>
 
 #include "platform/sys_error.h"
 
 namespace platform {
+
+const SysError kErrorNameTooLong = ENAMETOOLONG;
+const SysError kErrorTimedOut = ETIMEDOUT;
 
 std::string systemErrorText(SysError error) {
   char buffer[256] = {};

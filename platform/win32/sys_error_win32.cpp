@@ -6,6 +6,9 @@
 
 namespace platform {
 
+const SysError kErrorNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+const SysError kErrorTimedOut = ERROR_TIMEOUT;
+
 std::string systemErrorText(SysError error) {
   char buffer[512] = {};
   // The user's default language; the text comes in the system's ANSI code page.

@@ -19,7 +19,23 @@ struct TCommandResult {
   char RequestFrame[300];    // the request as written, zero-terminated
   char RawAnswer[300];       // every byte received except SYN, zero-terminated
   std::uint32_t RawAnswerLength;  // bytes in RawAnswer: an answer may carry a 00h byte
+  // How the wait ended and what the line brought besides the answer, so that a front end can
+  // tell a silent line from one that never went quiet (EXCHANGE_ values below).
+  std::uint8_t ExchangeEnd;
+  std::uint32_t SynCount;       // SYN bytes received while waiting
+  std::uint32_t ReceivedCount;  // every byte received while waiting, SYN included
+  std::uint32_t ForeignFrames;  // complete frames that answer another SEQ or CMD, set aside
+  std::uint32_t DeviceError;    // the system's error number when the port failed, else 0
 };
+
+// Why an exchange's wait ended.
+inline constexpr std::uint8_t EXCHANGE_ANSWERED = 0;         // an answer frame or a NAK ended it
+inline constexpr std::uint8_t EXCHANGE_SILENCE = 1;          // a second of silence, no answer
+inline constexpr std::uint8_t EXCHANGE_NEVER_QUIET = 2;      // bytes kept coming past the bound
+inline constexpr std::uint8_t EXCHANGE_KEEPALIVE_LIMIT = 3;  // SYN alone kept it past the limit
+inline constexpr std::uint8_t EXCHANGE_WRITE_TIMEOUT = 4;    // the port would not send the request
+inline constexpr std::uint8_t EXCHANGE_PORT_FAILED = 5;      // a read or write failed: port gone
+inline constexpr std::uint8_t EXCHANGE_NOT_SENT = 6;         // nothing was sent (text too long)
 
 // Link outcome: exactly one of these, or none when status flags apply.
 inline constexpr std::uint32_t CR_NO_ANSWER = 1u << 26;

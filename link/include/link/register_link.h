@@ -83,6 +83,9 @@ class RegisterLink {
   TCommandResult* SetRegisterParams(const char* password, int speed, int p2, int p3, int p4, int p5,
                                     int p6, int p7, int* status);
 
+  // The system's error number of the last OpenLink that returned -1, else 0.
+  platform::SysError openError() const { return openError_; }
+
   const LinkState& state() const { return state_; }
   const TCommandResult& result() const { return result_; }
 
@@ -95,6 +98,7 @@ class RegisterLink {
   platform::SerialPorts& ports_;
   std::unique_ptr<platform::SerialDevice> device_;
   int openCount_ = 0;
+  platform::SysError openError_ = platform::kSuccess;
 
   LinkState state_;
   TCommandResult result_{};

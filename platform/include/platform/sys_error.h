@@ -12,6 +12,11 @@ using SysError = std::uint32_t;
 
 inline constexpr SysError kSuccess = 0;
 
+// Errors that shared code reports itself, each in the backend's own numbering (an errno on
+// POSIX, a Win32 code on Windows), so a caller always reads them as its system's.
+extern const SysError kErrorNameTooLong;  // a port name longer than the link's buffer
+extern const SysError kErrorTimedOut;     // a write or drain that did not finish by its deadline
+
 // The system's own text for an error number, without a trailing line end.
 std::string systemErrorText(SysError error);
 

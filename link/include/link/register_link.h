@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "link/command_result.h"
+#include "link/line_observer.h"
 #include "platform/serial_device.h"
 
 namespace reglink {
@@ -83,6 +84,9 @@ class RegisterLink {
   TCommandResult* SetRegisterParams(const char* password, int speed, int p2, int p3, int p4, int p5,
                                     int p6, int p7, int* status);
 
+  // Shows every byte on the line to `observer` (null: nobody); the link does not own it.
+  void setLineObserver(LineObserver* observer) { observer_ = observer; }
+
   // The system's error number of the last OpenLink that returned -1, else 0.
   platform::SysError openError() const { return openError_; }
 
@@ -99,6 +103,7 @@ class RegisterLink {
   std::unique_ptr<platform::SerialDevice> device_;
   int openCount_ = 0;
   platform::SysError openError_ = platform::kSuccess;
+  LineObserver* observer_ = nullptr;
 
   LinkState state_;
   TCommandResult result_{};

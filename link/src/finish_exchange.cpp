@@ -89,9 +89,11 @@ std::int32_t SplitFields(char* text, const char* (&fields)[20]) {
 
 void RegisterLink::FinishExchange() {
   LinkState& s = state_;
-  // An answer cut short by an early ETX never passes, even when the sums happen to agree
-  // (a dropped frame restarts the sum at zero, so a stale checksum of zero would match).
-  if (s.LinkReady && (s.RxChecksum != s.RxSum || (s.LinkError & LINK_ERROR_EARLY_ETX))) {
+  // Only a frame that ended with its ETX in place can pass: an ETX with no frame before it, or
+  // one that cut a frame short, never does, even where the sums happen to agree (a dropped frame
+  // restarts the sum at zero, so a stale checksum of zero would match). A stray ETX before a
+  // whole frame leaves that frame to its checksum.
+  if (s.LinkReady && !(s.LinkError & LINK_ERROR_NAK) && (!s.RxFrameComplete || s.RxChecksum != s.RxSum)) {
     s.LinkError |= LINK_ERROR_CHECKSUM;
   }
 
@@ -119,6 +121,7 @@ void RegisterLink::FinishExchange() {
   result_.SentText = sentText_;
   result_.AnswerText = answerCopy_;
   result_.FieldCount = SplitFields(s.RxData, result_.Fields);
+  result_.ForeignFrames = s.ForeignFrames;
 }
 
 }  // namespace reglink

@@ -2,6 +2,7 @@
 
 #include "link/register_link.h"
 #include "receiver_code.h"
+#include "request_frame.h"
 
 namespace reglink {
 namespace {
@@ -15,7 +16,10 @@ constexpr std::uint8_t SYN = 0x16;
 constexpr std::uint8_t SEPARATOR = ';';
 
 void OnIdle(LinkState& s, std::uint8_t b) {
-  if (b == SOH) s.RxState = RX_LEN;
+  if (b == SOH) {
+    s.RxState = RX_LEN;
+    s.RxFrameComplete = false;
+  }
   s.RxSum = 0;
 }
 
@@ -35,10 +39,12 @@ void OnSeq(LinkState& s, std::uint8_t b) {
     return;
   }
   s.RxSum += b;
+  s.RxSeq = b;
   s.RxState = RX_CMD;
 }
 
 void OnCmd(LinkState& s, std::uint8_t b) {
+  s.RxCmd = b;
   s.RxCount = 0;
   s.RxSum += b;
   s.RxData[0] = '\0';
@@ -109,9 +115,26 @@ void OnBcc(LinkState& s, std::uint8_t b) {
   if (s.RxCount == 4) s.RxState = RX_ETX;
 }
 
+// A sound frame with another SEQ or CMD answers an earlier request (a register that answered
+// late): it is set aside and the wait goes on. A frame that fails its checksum cannot be trusted
+// even for its SEQ, and ends the answer as it always did.
+bool AnswersAnotherRequest(const LinkState& s) {
+  return s.RxChecksum == s.RxSum &&
+         (s.RxSeq != SequenceByte(s.SequenceCounter) || s.RxCmd != static_cast<std::uint8_t>(s.CurrentCommand));
+}
+
 void OnEtx(LinkState& s, std::uint8_t b) {
   s.RxState = RX_IDLE;
-  if (b == ETX) s.LinkReady = true;
+  if (b != ETX) return;
+  if (AnswersAnotherRequest(s)) {
+    ++s.ForeignFrames;
+    s.RxCode[0] = '\0';
+    s.RxData[0] = '\0';
+    for (std::uint8_t& status : s.RxStatus) status = 0;
+    return;
+  }
+  s.RxFrameComplete = true;
+  s.LinkReady = true;
 }
 
 using RxHandler = void (*)(LinkState&, std::uint8_t);
@@ -126,6 +149,7 @@ int RegisterLink::ReceiveByte() {
   std::uint32_t received = 0;
   const platform::SysError error =
       device_ ? device_->read(&byte, 1, received) : platform::SysError{1};
+  lastReadError_ = received == 1 ? platform::kSuccess : error;
   if (received != 1) {
     if (error != platform::kSuccess) {
       // A failing port abandons the frame; a plain time-out lets a frame pause.
@@ -139,11 +163,14 @@ int RegisterLink::ReceiveByte() {
     return 0;
   }
   state_.SilenceCount = 0;
+  lastByte_ = byte;
   TakeByte(byte);
   return 1;
 }
 
 void RegisterLink::TakeByte(std::uint8_t b) {
+  ++result_.ReceivedCount;
+  if (b == SYN) ++result_.SynCount;
   if (b != SYN && state_.RawPos < static_cast<std::int32_t>(sizeof result_.RawAnswer) - 1) {
     result_.RawAnswer[state_.RawPos++] = static_cast<char>(b);
     result_.RawAnswer[state_.RawPos] = '\0';
@@ -155,8 +182,13 @@ void RegisterLink::TakeByte(std::uint8_t b) {
       state_.RxState = RX_IDLE;
       break;
     case ETX:
-      if (state_.RxState != RX_ETX) state_.LinkError = LINK_ERROR_EARLY_ETX;
-      state_.RxState = RX_ETX;
+      if (state_.RxState != RX_ETX) {
+        // Before its place: the answer ends, cut short, unless a whole frame follows at once.
+        state_.LinkError = LINK_ERROR_EARLY_ETX;
+        state_.RxState = RX_IDLE;
+        state_.LinkReady = true;
+        return;
+      }
       break;
     case NAK:
       state_.RxState = RX_IDLE;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bounded_copy.h"
+#include "link/exchange_bounds.h"
 #include "platform/memory_lock.h"
 #include "receiver_code.h"
 #include "request_frame.h"
@@ -12,9 +13,16 @@ namespace {
 
 // The device name buffer of the original link held 32 bytes with a 4-byte prefix.
 constexpr std::size_t kMaxPortName = 27;
-// Ten silent reads of 100 ms: a second of silence ends the wait.
-constexpr std::int32_t kSilentReadsBeforeGivingUp = 10;
-constexpr platform::CommTimeouts kOneByteTimeouts{0, 0, 100, 0, 0};
+constexpr std::uint8_t SYN = 0x16;
+constexpr std::uint32_t kPurgeAll =
+    platform::PURGE_TXABORT | platform::PURGE_RXABORT | platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
+
+// One-byte reads that return as soon as a byte is there or after 100 ms; writes that give up
+// when flow control holds the port.
+platform::CommTimeouts LinkTimeouts(int baud) {
+  return {0, 0, static_cast<std::uint32_t>(kSilentRead.count()), WriteMillisecondsPerByte(baud),
+          static_cast<std::uint32_t>(kSendSlack.count())};
+}
 
 }  // namespace
 
@@ -27,6 +35,9 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   platform::lockMemory(ReceiverCodeStart(), kReceiverCodeSize);
   CloseLink();
   state_.LinkReady = true;
+  // Nothing read on an earlier link may complete a frame on this one.
+  ResetReceiver();
+  baud_ = baud;
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
   openError_ = platform::kErrorNameTooLong;
@@ -49,19 +60,31 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   settings.parity = 0;
   settings.stopBits = 0;
   device_->setCommState(settings);
-  device_->setCommTimeouts(kOneByteTimeouts);
-  device_->purge(platform::PURGE_TXABORT | platform::PURGE_RXABORT | platform::PURGE_TXCLEAR |
-                 platform::PURGE_RXCLEAR);
+  device_->setCommTimeouts(LinkTimeouts(baud));
+  device_->purge(kPurgeAll);
+  if (observer_) observer_->opened(portName, baud, Now());
   return ++openCount_;
 }
 
 void RegisterLink::CloseLink() {
   if (!device_) return;
-  device_->flush();
-  device_->purge(platform::PURGE_TXABORT | platform::PURGE_RXABORT | platform::PURGE_TXCLEAR |
-                 platform::PURGE_RXCLEAR);
+  // What flow control still holds after the drain's limit, the purge drops.
+  device_->drain(DrainLimit(baud_));
+  device_->purge(kPurgeAll);
   device_->close();
   device_.reset();
+}
+
+void RegisterLink::ResetReceiver() {
+  state_.RxState = RX_IDLE;
+  state_.RxSum = 0;
+  state_.RxChecksum = 0;
+  state_.RxCount = 0;
+  state_.RxDataLength = 0;
+  state_.RxCodePos = 0;
+  state_.RxSeq = 0;
+  state_.RxCmd = 0;
+  state_.RxFrameComplete = false;
 }
 
 TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
@@ -79,45 +102,94 @@ TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
   // An exchange that ends without a frame must not report the previous answer's code.
   state_.RxCode[0] = '\0';
   state_.RxCodePos = 0;
+  state_.ForeignFrames = 0;
   result_.RawAnswer[0] = '\0';
   result_.RawAnswerLength = 0;
   state_.RawPos = 0;
+  result_.ExchangeEnd = EXCHANGE_ANSWERED;
+  result_.SynCount = 0;
+  result_.ReceivedCount = 0;
+  result_.DeviceError = platform::kSuccess;
 
+  state_.LinkReady = false;
   if (length > kMaxParameterText) {
     // LEN cannot describe it: send nothing, and let the finishing step report no answer.
     result_.RequestFrame[0] = '\0';
-    state_.LinkReady = false;
+    result_.ExchangeEnd = EXCHANGE_NOT_SENT;
   } else {
     ++state_.SequenceCounter;
-    state_.LinkReady = false;
     const std::size_t frameLength = BuildRequestFrame(frame_, state_.SequenceCounter, command, text, length);
     std::memcpy(result_.RequestFrame, frame_, frameLength);
     result_.RequestFrame[frameLength] = '\0';
-
-    if (device_) {
-      // What is still queued goes out, and nothing stale stays in the input queue.
-      device_->flush();
-      device_->purge(platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR);
-      std::uint32_t written = 0;
-      device_->write(frame_, static_cast<std::uint32_t>(frameLength), written);
-    }
-    WaitForAnswer();
+    if (SendRequest(frameLength)) WaitForAnswer();
   }
 
   FinishExchange();
   state_.LinkReady = true;
   state_.RawPos = 0;
+  if (observer_) observer_->exchangeDone(result_, Now());
   return &result_;
+}
+
+bool RegisterLink::SendRequest(std::size_t frameLength) {
+  if (!device_) {
+    result_.ExchangeEnd = EXCHANGE_NOT_SENT;
+    result_.DeviceError = openError_;
+    return false;
+  }
+  // What is still queued goes out, and nothing stale stays in the input queue.
+  if (const platform::SysError error = device_->drain(DrainLimit(baud_))) return EndUnsent(error);
+  device_->purge(platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR);
+  const auto length = static_cast<std::uint32_t>(frameLength);
+  std::uint32_t written = 0;
+  const platform::SysError error = device_->write(frame_, length, written);
+  if (observer_ && written > 0) observer_->sent(reinterpret_cast<const std::uint8_t*>(frame_), written, Now());
+  if (error != platform::kSuccess) return EndUnsent(error);
+  if (written < length) return EndUnsent(platform::kErrorTimedOut);
+  // A port may take the request into its queue and still never send it.
+  if (const platform::SysError drained = device_->drain(DrainLimit(baud_))) return EndUnsent(drained);
+  return true;
+}
+
+bool RegisterLink::EndUnsent(platform::SysError error) {
+  result_.ExchangeEnd = error == platform::kErrorTimedOut ? EXCHANGE_WRITE_TIMEOUT : EXCHANGE_PORT_FAILED;
+  result_.DeviceError = error;
+  return false;
 }
 
 void RegisterLink::WaitForAnswer() {
   // The end of a frame shows only at the first silent read after it; any byte, SYN too,
-  // restarts the count of silent reads.
+  // restarts the count of silent reads. The answer window bounds a line that never goes quiet;
+  // SYN on an otherwise quiet line moves the window on, up to the keep-alive limit.
+  const Clock::time_point start = Now();
+  Clock::time_point keptAliveAt = start;
+  bool noisy = false;  // a byte other than SYN came since the latest silent read
   state_.SilenceCount = 0;
-  while (state_.SilenceCount < kSilentReadsBeforeGivingUp) {
-    if (ReceiveByte() != 0) continue;
-    if (state_.LinkReady) break;
-    ++state_.SilenceCount;
+  for (;;) {
+    const int got = ReceiveByte();
+    const Clock::time_point now = Now();
+    if (got != 0) {
+      if (observer_) observer_->received(lastByte_, now);
+      if (lastByte_ != SYN) {
+        noisy = true;
+      } else if (!noisy && !state_.LinkReady && now - start < kKeepAliveLimit) {
+        keptAliveAt = now;
+      }
+    } else {
+      if (state_.LinkReady) return;
+      noisy = false;
+      if (++state_.SilenceCount >= kSilentReadsBeforeGivingUp) {
+        result_.ExchangeEnd = lastReadError_ != platform::kSuccess ? EXCHANGE_PORT_FAILED : EXCHANGE_SILENCE;
+        result_.DeviceError = lastReadError_;
+        return;
+      }
+    }
+    if (now - keptAliveAt >= kAnswerWindow) {
+      // An answer counts only once the line has gone quiet after it.
+      state_.LinkReady = false;
+      result_.ExchangeEnd = keptAliveAt > start && !noisy ? EXCHANGE_KEEPALIVE_LIMIT : EXCHANGE_NEVER_QUIET;
+      return;
+    }
   }
 }
 

@@ -15,8 +15,7 @@ std::size_t BuildRequestFrame(char* frame, std::uint8_t sequenceCounter, int com
                               std::size_t length) {
   frame[0] = SOH;
   frame[1] = static_cast<char>(0x20 + length + 4);
-  // SEQ stays printable: 20h..7Eh.
-  frame[2] = static_cast<char>(0x20 + sequenceCounter % 95);
+  frame[2] = static_cast<char>(SequenceByte(sequenceCounter));
   frame[3] = static_cast<char>(command & 0xFF);
   std::memcpy(frame + 4, text, length);
   frame[4 + length] = ENQ;

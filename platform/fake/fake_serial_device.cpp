@@ -21,6 +21,13 @@ void FakeSerialDevice::arrive(std::string_view bytes, Clock after) {
   schedule({{after, std::string(bytes)}});
 }
 
+void FakeSerialDevice::stream(std::string_view pattern, Clock period, Clock after) {
+  streamPattern_ = pattern;
+  streamPos_ = 0;
+  streamPeriod_ = std::max(period, Clock{1});  // a stream at no interval would stop the clock
+  streamNext_ = now_ + after;
+}
+
 void FakeSerialDevice::failAt(Call call, int use, SysError error, bool fromThenOn) {
   failures_.push_back({call, use, error, fromThenOn});
 }
@@ -31,13 +38,31 @@ void FakeSerialDevice::disconnect(SysError error) {
 }
 
 std::size_t FakeSerialDevice::inputQueued() const {
-  return static_cast<std::size_t>(std::count_if(input_.begin() + static_cast<std::ptrdiff_t>(head_), input_.end(),
-                                                [this](const Arrival& a) { return a.at <= now_; }));
+  auto queued = static_cast<std::size_t>(std::count_if(input_.begin() + static_cast<std::ptrdiff_t>(head_),
+                                                       input_.end(), [this](const Arrival& a) { return a.at <= now_; }));
+  if (!streamPattern_.empty() && streamNext_ <= now_) {
+    queued += static_cast<std::size_t>((now_ - streamNext_) / streamPeriod_) + 1;
+  }
+  return queued;
+}
+
+std::optional<FakeSerialDevice::Clock> FakeSerialDevice::nextArrival() const {
+  std::optional<Clock> next;
+  if (head_ < input_.size()) next = input_[head_].at;
+  if (!streamPattern_.empty() && (!next || streamNext_ < *next)) next = streamNext_;
+  return next;
 }
 
 char FakeSerialDevice::takeByte() {
+  const bool fromQueue = head_ < input_.size() && (streamPattern_.empty() || input_[head_].at <= streamNext_);
+  if (!fromQueue) {
+    const char byte = streamPattern_[streamPos_];
+    streamPos_ = (streamPos_ + 1) % streamPattern_.size();
+    streamNext_ += streamPeriod_;
+    return byte;
+  }
   const char byte = input_[head_++].byte;
-  if (inputEmpty()) {
+  if (head_ == input_.size()) {
     input_.clear();
     head_ = 0;
   }
@@ -133,13 +158,14 @@ SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t
       const Clock intervalEnd = lastByte + Clock{timeouts_.ReadIntervalTimeout};
       limit = limit ? std::min(*limit, intervalEnd) : intervalEnd;
     }
-    const bool nextInTime = !inputEmpty() && (!limit || input_[head_].at <= *limit);
+    const std::optional<Clock> next = nextArrival();
+    const bool nextInTime = next && (!limit || *next <= *limit);
     if (!nextInTime) {
       // A read with no limit and nothing scheduled would block for ever; give back what there is.
       if (limit) now_ = std::max(now_, *limit);
       break;
     }
-    now_ = std::max(now_, input_[head_].at);
+    now_ = std::max(now_, *next);
     takeReady();
   }
   if (keepRecords_ && now_ > start) waits_.push_back(now_ - start);
@@ -149,6 +175,11 @@ SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t
 SysError FakeSerialDevice::write(const void* buffer, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   if (const SysError error = use(Call::Write)) return error;
+  if (outputHeld_) {
+    now_ += Clock{static_cast<std::int64_t>(timeouts_.WriteTotalTimeoutMultiplier) * count +
+                  timeouts_.WriteTotalTimeoutConstant};
+    return kSuccess;
+  }
   const std::string_view bytes(static_cast<const char*>(buffer), count);
   written = count;
   if (keepRecords_) {
@@ -167,6 +198,9 @@ SysError FakeSerialDevice::transmitChar(char byte) {
 }
 
 SysError FakeSerialDevice::flush() { return use(Call::Flush); }
+
+// A write here either goes out at once or times out, so nothing is ever left queued to drain.
+SysError FakeSerialDevice::drain(std::chrono::milliseconds) { return use(Call::Drain); }
 
 SysError FakeSerialDevice::purge(std::uint32_t mask) {
   if (const SysError error = use(Call::Purge)) return error;

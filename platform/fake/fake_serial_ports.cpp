@@ -25,10 +25,12 @@ class Handle final : public SerialDevice {
   }
   SysError transmitChar(char byte) override { return device_.transmitChar(byte); }
   SysError flush() override { return device_.flush(); }
+  SysError drain(std::chrono::milliseconds limit) override { return device_.drain(limit); }
   SysError purge(std::uint32_t mask) override { return device_.purge(mask); }
   SysError clearCommError(std::uint32_t& e, CommStatus& s) override { return device_.clearCommError(e, s); }
   SysError escape(std::uint32_t function) override { return device_.escape(function); }
   SysError close() override { return device_.close(); }
+  std::chrono::steady_clock::time_point clockNow() const override { return device_.clockNow(); }
 
  private:
   FakeSerialDevice& device_;

@@ -10,6 +10,8 @@ namespace {
 
 bool readCounters(int fd, serial_icounter_struct& counters) { return ioctl(fd, TIOCGICOUNT, &counters) == 0; }
 
+}  // namespace
+
 SysError queueCount(int fd, unsigned long request, std::uint32_t& count) {
   int value = 0;
   if (ioctl(fd, request, &value) != 0) {
@@ -19,8 +21,6 @@ SysError queueCount(int fd, unsigned long request, std::uint32_t& count) {
   count = static_cast<std::uint32_t>(value);
   return kSuccess;
 }
-
-}  // namespace
 
 LineStatus::LineStatus(int fd) { readCounters(fd, seen_); }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "modem_control.h"
+#include "platform/output_drain.h"
 #include "platform/posix/termios_settings.h"
 #include "port_lock.h"
 #include "timed_io.h"
@@ -66,6 +67,14 @@ SysError PosixSerialDevice::flush() {
     if (errno != EINTR) return static_cast<SysError>(errno);
   }
   return kSuccess;
+}
+
+SysError PosixSerialDevice::drain(std::chrono::milliseconds limit) {
+  // tcdrain has no time-out: watch the kernel's output queue shrink instead.
+  LineSettings settings;
+  if (const SysError error = readLineSettings(fd_, settings)) return error;
+  const auto queuedOutput = [this](std::uint32_t& count) { return queueCount(fd_, TIOCOUTQ, count); };
+  return drainOutput(queuedOutput, settings.baudRate, limit);
 }
 
 SysError PosixSerialDevice::purge(std::uint32_t mask) {

@@ -23,6 +23,7 @@ class PosixSerialDevice final : public SerialDevice {
   SysError write(const void* buffer, std::uint32_t count, std::uint32_t& written) override;
   SysError transmitChar(char byte) override;
   SysError flush() override;
+  SysError drain(std::chrono::milliseconds limit) override;
   SysError purge(std::uint32_t mask) override;
   SysError clearCommError(std::uint32_t& errors, CommStatus& status) override;
   SysError escape(std::uint32_t function) override;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "last_error.h"
+#include "platform/output_drain.h"
 #include "platform/serial_device.h"
 
 namespace platform {
@@ -85,6 +86,21 @@ class Win32SerialDevice final : public SerialDevice {
   SysError flush() override {
     if (!isOpen()) return ERROR_INVALID_HANDLE;
     return resultOf(FlushFileBuffers(handle_));
+  }
+
+  // FlushFileBuffers has no time-out: watch the driver's output queue shrink instead. Reading the
+  // queue clears the port's error state, as every ClearCommError does.
+  SysError drain(std::chrono::milliseconds limit) override {
+    DCB dcb{};
+    if (const SysError error = readDcb(dcb)) return error;
+    const auto queuedOutput = [this](std::uint32_t& count) -> SysError {
+      DWORD errors = 0;
+      COMSTAT comStat{};
+      if (!ClearCommError(handle_, &errors, &comStat)) return lastError();
+      count = comStat.cbOutQue;
+      return kSuccess;
+    };
+    return drainOutput(queuedOutput, dcb.BaudRate, limit);
   }
 
   SysError purge(std::uint32_t mask) override {

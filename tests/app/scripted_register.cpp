@@ -77,6 +77,7 @@ class RegisterHandle : public platform::SerialDevice {
     return ok();
   }
   platform::SysError flush() override { return ok(); }
+  platform::SysError drain(std::chrono::milliseconds) override { return ok(); }
   platform::SysError purge(std::uint32_t mask) override {
     if ((mask & platform::PURGE_RXCLEAR) != 0) reg_.input_.clear();
     return ok();

@@ -92,7 +92,7 @@ TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
     for (int bit = 0; bit < 8; ++bit) {
       Status status = kQuietStatus;  // 40h keeps every byte clear of the control bytes
       status[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>((1u << bit) | 0x40);
-      const reglink::TCommandResult& result = Exchange(0x80, AnswerFrame(0x80, "0000", "", status));
+      const reglink::TCommandResult& result = Exchange(0x80, AnswerFrame(0x80, "0000", "", status, NextSeq()));
       const int flagBit = kFlagBitOf[byte][bit];
       EXPECT_EQ(result.Flags, flagBit < 0 ? 0u : 1u << flagBit) << "S" << byte << " bit " << bit;
     }

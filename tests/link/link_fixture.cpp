@@ -22,10 +22,11 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data, Status status) {
+std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data, Status status,
+                        std::uint8_t seq) {
   std::string body;
   body.push_back(static_cast<char>(0x30 + data.size()));
-  body.push_back(0x21);
+  body.push_back(static_cast<char>(seq));
   body.push_back(static_cast<char>(command));
   body.append(code).append(";").append(data);
   body.push_back(0x04);

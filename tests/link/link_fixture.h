@@ -21,9 +21,10 @@ std::string Hex(std::string_view bytes);
 using Status = std::array<std::uint8_t, 6>;
 inline constexpr Status kQuietStatus = {0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
 
-// A well-formed answer frame, checksum computed here independently of the link.
+// A well-formed answer frame, checksum computed here independently of the link. SEQ 21h answers
+// a link's first request.
 std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data,
-                        Status status = kQuietStatus);
+                        Status status = kQuietStatus, std::uint8_t seq = 0x21);
 
 // The fields of a result, as texts.
 std::vector<std::string> FieldsOf(const reglink::TCommandResult& result);
@@ -37,6 +38,8 @@ class LinkTest : public ::testing::Test {
 
   // Runs one exchange whose answer bytes start to arrive 1 ms after the request.
   reglink::TCommandResult& Exchange(int command, std::string_view answer, const char* text = "");
+  // The SEQ byte of the link's next request, which its answer echoes.
+  std::uint8_t NextSeq() const { return static_cast<std::uint8_t>(0x20 + (link.state().SequenceCounter + 1) % 256 % 95); }
 
   platform::fake::FakeSerialPorts ports;
   platform::fake::FakeSerialDevice& device = ports.add(DeviceName("ttyS3"));

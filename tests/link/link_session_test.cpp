@@ -17,14 +17,15 @@ TEST_F(LinkTest, OpenSetsTheLineAndOneByteReadsOf100ms) {
   EXPECT_EQ(device.lineSettings().byteSize, 8);
   EXPECT_EQ(device.lineSettings().parity, 0);
   EXPECT_EQ(device.lineSettings().stopBits, 0);
-  EXPECT_EQ(device.timeouts(), (platform::CommTimeouts{0, 0, 100, 0, 0}));
+  // A write may take twice its line time at 9600 baud (2.08 ms a byte), plus half a second.
+  EXPECT_EQ(device.timeouts(), (platform::CommTimeouts{0, 0, 100, 3, 500}));
   EXPECT_EQ(device.purges(), std::vector<std::uint32_t>{kPurgeAll});
   EXPECT_EQ(device.uses(Call::SetupComm), 1);
 }
 
 TEST_F(LinkTest, CloseSendsWhatIsQueuedEmptiesTheQueuesAndFreesThePort) {
   link.CloseLink();
-  EXPECT_EQ(device.uses(Call::Flush), 1);
+  EXPECT_EQ(device.uses(Call::Drain), 1);
   EXPECT_EQ(device.purges().back(), kPurgeAll);
   EXPECT_FALSE(ports.isOpen(DeviceName("ttyS3")));
   // A command after closing gets no answer at once instead of touching the closed port.
@@ -75,6 +76,8 @@ TEST(RegisterLink, CommandAfterAFailedOpenEndsWithNoAnswer) {
   const reglink::TCommandResult* result = link.SendCommand(0x80, "538164;");
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
   EXPECT_EQ(result->Command, 0x80);
+  EXPECT_EQ(result->ExchangeEnd, reglink::EXCHANGE_NOT_SENT);
+  EXPECT_EQ(result->DeviceError, static_cast<platform::SysError>(ENOENT));
 }
 
 TEST(RegisterLink, IndependentLinksKeepTheirOwnCounters) {
@@ -127,7 +130,7 @@ TEST_F(LinkTest, ExchangeWithoutAFrameNeverReportsThePreviousCode) {
   std::string text;
   EXPECT_FALSE(reglink::ComposeErrorText(text, silent));
 
-  Exchange(0x80, AnswerFrame(0x80, "0000", "A;"));
+  Exchange(0x80, AnswerFrame(0x80, "0000", "A;", kQuietStatus, NextSeq()));
   const reglink::TCommandResult& rejected = Exchange(0x80, "\x15");
   EXPECT_EQ(rejected.Flags, reglink::CR_REJECTED);
   EXPECT_STREQ(rejected.ErrorCode, "");
@@ -141,6 +144,8 @@ TEST_F(LinkTest, PortVanishingMidAnswerEndsTheWaitAtOnce) {
   device.failAt(Call::Read, 11, EIO, true);  // the tenth byte is the last one read
   const reglink::TCommandResult* result = link.SendCommand(0x80, "");
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
+  EXPECT_EQ(result->ExchangeEnd, reglink::EXCHANGE_PORT_FAILED);
+  EXPECT_EQ(result->DeviceError, static_cast<platform::SysError>(EIO));
   EXPECT_EQ(link.state().RxState, reglink::RX_IDLE);
   EXPECT_GE(device.uses(Call::ClearCommError), 1);
   EXPECT_LT(device.now(), 100ms);

@@ -20,11 +20,11 @@ TEST_F(LinkTest, FirstRequestsAfterStartAreByteExact) {
   EXPECT_EQ(result.Command, 0x28);
 }
 
-TEST_F(LinkTest, EveryRequestIsFlushedPurgedAndWrittenInOneCall) {
+TEST_F(LinkTest, EveryRequestIsDrainedPurgedWrittenInOneCallAndDrained) {
   const auto purgesAfterOpen = device.purges().size();
-  const int flushesAfterOpen = device.uses(platform::fake::Call::Flush);
+  const int drainsAfterOpen = device.uses(platform::fake::Call::Drain);
   link.SendCommand(0x80, "538164;");
-  EXPECT_EQ(device.uses(platform::fake::Call::Flush), flushesAfterOpen + 1);
+  EXPECT_EQ(device.uses(platform::fake::Call::Drain), drainsAfterOpen + 2);
   ASSERT_EQ(device.purges().size(), purgesAfterOpen + 1);
   EXPECT_EQ(device.purges().back(), platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR);
   EXPECT_EQ(device.writeCalls().size(), 1u);

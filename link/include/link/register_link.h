@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,11 @@ struct LinkState {
   std::uint8_t RxStatus[6] = {};
   std::uint8_t LinkError = 0;
   std::int32_t RawPos = 0;  // next write position in the result's RawAnswer
+
+  std::uint8_t RxSeq = 0;         // SEQ and CMD of the frame being read
+  std::uint8_t RxCmd = 0;
+  bool RxFrameComplete = false;   // the latest frame ended with its ETX in place
+  std::uint32_t ForeignFrames = 0;  // frames of this exchange that answered another request
 };
 
 // The access password the tools send.
@@ -74,8 +80,10 @@ class RegisterLink {
   // Sends what is queued, empties both queues, closes the port.
   void CloseLink();
   // One exchange: writes the request for `command` with parameter text `text` and waits until
-  // the answer ends, the register rejects it, or a second of silence passes. Always returns the
-  // link's result; a text too long to frame sends nothing and reports CR_NO_ANSWER.
+  // the answer ends, the register rejects it, or a second of silence passes; the bounds of
+  // exchange_bounds.h end it whatever the line does. Only a frame with the request's SEQ and
+  // CMD answers it. Always returns the link's result, whose ExchangeEnd says how the wait
+  // ended; a text too long to frame sends nothing and reports CR_NO_ANSWER.
   TCommandResult* SendCommand(int command, const char* text);
 
   // 80h, 28h and 27h with the password as the first field; `*status` is set to 0.
@@ -84,7 +92,8 @@ class RegisterLink {
   TCommandResult* SetRegisterParams(const char* password, int speed, int p2, int p3, int p4, int p5,
                                     int p6, int p7, int* status);
 
-  // Shows every byte on the line to `observer` (null: nobody); the link does not own it.
+  // Shows every byte on the line to `observer` (null: nobody); the link does not own it. Times
+  // come from the port's clock.
   void setLineObserver(LineObserver* observer) { observer_ = observer; }
 
   // The system's error number of the last OpenLink that returned -1, else 0.
@@ -94,16 +103,26 @@ class RegisterLink {
   const TCommandResult& result() const { return result_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   int ReceiveByte();
   void TakeByte(std::uint8_t byte);
   void FinishExchange();
+  // Drains, purges and writes the request; false (with ExchangeEnd set) when it did not go out.
+  bool SendRequest(std::size_t frameLength);
+  bool EndUnsent(platform::SysError error);
   void WaitForAnswer();
+  void ResetReceiver();
+  Clock::time_point Now() const { return device_ ? device_->clockNow() : Clock::now(); }
 
   platform::SerialPorts& ports_;
   std::unique_ptr<platform::SerialDevice> device_;
   int openCount_ = 0;
   platform::SysError openError_ = platform::kSuccess;
   LineObserver* observer_ = nullptr;
+  int baud_ = 0;
+  std::uint8_t lastByte_ = 0;                      // the byte the latest read brought
+  platform::SysError lastReadError_ = platform::kSuccess;  // the latest read's error
 
   LinkState state_;
   TCommandResult result_{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,13 +79,20 @@ class SerialDevice {
   virtual SysError write(const void* buffer, std::uint32_t count, std::uint32_t& written) = 0;
   // Sends one byte ahead of any queued output.
   virtual SysError transmitChar(char byte) = 0;
-  // Returns when queued output has been sent.
+  // Returns when queued output has been sent, however long flow control holds it.
   virtual SysError flush() = 0;
+  // Returns when queued output has been sent, or with kErrorTimedOut once `limit` has passed
+  // with output still queued; what the UART itself holds goes out on its own.
+  virtual SysError drain(std::chrono::milliseconds limit) = 0;
   virtual SysError purge(std::uint32_t mask) = 0;
   virtual SysError clearCommError(std::uint32_t& errors, CommStatus& status) = 0;
   virtual SysError escape(std::uint32_t function) = 0;
   // Frees the port for other processes; afterwards every call fails.
   virtual SysError close() = 0;
+
+  // The clock this device's time-outs run on. Callers measure their own deadlines on it, so a
+  // fake device can run them on its virtual clock.
+  virtual std::chrono::steady_clock::time_point clockNow() const { return std::chrono::steady_clock::now(); }
 };
 
 // Opens ports by device name. The real one is systemSerialPorts(); tests hand in fakes.

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ enum class Call : std::size_t {
   Write,
   TransmitChar,
   Flush,
+  Drain,
   Purge,
   ClearCommError,
   Escape,
@@ -64,6 +66,13 @@ class FakeSerialDevice : public SerialDevice {
   void expect(std::string_view request, std::string_view answer, Clock delay = Clock{0});
   // Bytes that arrive `after` from now, unasked.
   void arrive(std::string_view bytes, Clock after = Clock{0});
+  // From `after` on, `pattern` arrives over and over, one byte every `period` (1 ms at least),
+  // and never stops: a device that streams, a flood of garbage, an endless SYN train.
+  void stream(std::string_view pattern, Clock period, Clock after = Clock{0});
+  // While held, the port sends nothing, as under flow control: a write waits out its write
+  // time-out on the virtual clock and returns having written nothing (at once when it has none,
+  // where a real port would block for ever).
+  void holdOutput(bool held) { outputHeld_ = held; }
   // Expectations not yet met.
   std::size_t pendingExpectations() const { return expectations_.size(); }
   // Written bytes that matched no expectation (each run of them, as written).
@@ -78,6 +87,9 @@ class FakeSerialDevice : public SerialDevice {
   // --- Clock ------------------------------------------------------------------------------
   Clock now() const { return now_; }
   void advance(Clock by) { now_ += by; }
+  std::chrono::steady_clock::time_point clockNow() const override {
+    return std::chrono::steady_clock::time_point{} + now_;
+  }
 
   // --- Record -----------------------------------------------------------------------------
   // Off: written bytes, write calls, waits and purges are not kept, so that a long run (a
@@ -108,6 +120,7 @@ class FakeSerialDevice : public SerialDevice {
   SysError write(const void* buffer, std::uint32_t count, std::uint32_t& written) override;
   SysError transmitChar(char byte) override;
   SysError flush() override;
+  SysError drain(std::chrono::milliseconds limit) override;
   SysError purge(std::uint32_t mask) override;
   SysError clearCommError(std::uint32_t& errors, CommStatus& status) override;
   SysError escape(std::uint32_t function) override;
@@ -129,14 +142,24 @@ class FakeSerialDevice : public SerialDevice {
   SysError use(Call call);
   void schedule(const std::vector<Piece>& answer);
   void matchWritten(std::string_view bytes);
-  bool inputEmpty() const { return head_ == input_.size(); }
-  bool byteReady() const { return !inputEmpty() && input_[head_].at <= now_; }
+  // When the next byte arrives, from the scripted queue or the stream; none when neither has one.
+  std::optional<Clock> nextArrival() const;
+  bool byteReady() const {
+    const auto next = nextArrival();
+    return next && *next <= now_;
+  }
+  // Takes the byte that arrives first.
   char takeByte();
 
   Clock now_{0};
   // In order of arrival time, read from head_ on; the storage is reused once all is read.
   std::vector<Arrival> input_;
   std::size_t head_ = 0;
+  std::string streamPattern_;  // empty: no stream
+  std::size_t streamPos_ = 0;
+  Clock streamPeriod_{1};
+  Clock streamNext_{0};
+  bool outputHeld_ = false;
   std::deque<Expectation> expectations_;
   std::string pendingRequest_;
   std::vector<std::string> unexpected_;

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -114,6 +117,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"SlowAnswer", sim::Fault::SlowAnswer, 0, "0000", 700},
                       FaultCase{"SynKeepAliveBeyondASecond", sim::Fault::SynBeforeAnswer, 0, "0000", 1600}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(LinkAgainstSimulator, ARegisterThatAnswersLateIsNotFoundAtTheNextSpeed) {
+  sim::RegisterConfig config = registerAt(9600);
+  config.fault = sim::Fault::SlowAnswer;
+  config.slowDelay = milliseconds(1100);  // after the attempt at 9600 has given up
+  sim::SimulatedRegister reg(config);
+  reglink::RegisterLink link;
+  int status = 0;
+  ASSERT_NE(link.OpenLink(reg.portName().c_str(), 9600), -1);
+  EXPECT_EQ(link.GetDiagnosticInfo(reglink::kRegisterPassword, &status)->ExchangeEnd, reglink::EXCHANGE_SILENCE);
+  link.CloseLink();
+  ASSERT_NE(link.OpenLink(reg.portName().c_str(), 19200), -1);
+  const auto* next = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
+  EXPECT_NE(next->Flags & reglink::CR_NO_ANSWER, 0u);
+  EXPECT_EQ(next->ForeignFrames, 1u);  // the late answer came, and was set aside
+  link.CloseLink();
+}
+
+TEST(LinkAgainstSimulator, PortWhoseOutputIsHeldEndsWithAWriteTimeout) {
+  sim::SilentPort port;
+  // On a pseudo-terminal only the slave side's own flow state holds its output (what an XOFF
+  // does to a port with software flow control); the master's TCOOFF does not. A descriptor
+  // opened before the link locks the port reaches it.
+  const std::string path = "/dev/" + port.portName();
+  const int holder = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  reglink::RegisterLink link;
+  ASSERT_NE(link.OpenLink(port.portName().c_str(), 9600), -1);
+  ASSERT_EQ(tcflow(holder, TCOOFF), 0);
+  int status = 0;
+  const auto start = Clock::now();
+  const auto* answer = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
+  const long elapsed = msSince(start);
+  EXPECT_EQ(answer->ExchangeEnd, reglink::EXCHANGE_WRITE_TIMEOUT);
+  EXPECT_NE(answer->Flags & reglink::CR_NO_ANSWER, 0u);
+  EXPECT_EQ(answer->DeviceError, platform::kErrorTimedOut);
+  // Its bound: 17 bytes at 3 ms each and the slack; loose above, so a busy machine cannot fail it.
+  EXPECT_GE(elapsed, reglink::kSendSlack.count());
+  EXPECT_LT(elapsed, 3 * 17 + reglink::kSendSlack.count() + 1000);
+  link.CloseLink();
+  tcflow(holder, TCOON);
+  ::close(holder);
+}
 
 TEST(LinkAgainstSimulator, WrongPasswordIsAnsweredWithItsCode) {
   sim::SimulatedRegister reg(registerAt(9600));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "link/reglink.h"
 #include "platform/fake/fake_serial_device.h"
@@ -27,14 +28,15 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// A diagnostic answer with eleven fields, as a register sends it.
-std::string DiagnosticAnswer(std::size_t dataLength) {
+// A diagnostic answer with eleven fields, as a register sends it to the request with `seq`.
+std::string DiagnosticAnswer(std::size_t dataLength, char seq) {
   std::string data;
   while (data.size() + 8 <= dataLength) data += "FIELD12;";
   data.resize(dataLength, 'x');
   std::string body;
   body.push_back(static_cast<char>(0x30 + data.size()));
-  body += "\x21\x80";
+  body += seq;
+  body += '\x80';
   body += "0000;" + data + "\x04@@@@@@\x05";
   unsigned sum = 0;
   for (unsigned char c : body) sum += c;
@@ -45,14 +47,22 @@ std::string DiagnosticAnswer(std::size_t dataLength) {
 }
 
 void BM_ExchangeOnFakeDevice(benchmark::State& state) {
-  const std::string answer = DiagnosticAnswer(static_cast<std::size_t>(state.range(0)));
+  // The answer echoes its request's SEQ, so there is one for each of the 95 SEQ values.
+  std::vector<std::string> answers;
+  for (int seq = 0x20; seq < 0x20 + 95; ++seq) {
+    answers.push_back(DiagnosticAnswer(static_cast<std::size_t>(state.range(0)), static_cast<char>(seq)));
+  }
+  const auto answerToNext = [&answers](const reglink::RegisterLink& link) -> const std::string& {
+    return answers[static_cast<std::size_t>((link.state().SequenceCounter + 1) % 256 % 95)];
+  };
+  const std::string& answer = answers[0];
   platform::fake::FakeSerialPorts ports;
   auto& device = ports.add(std::string(platform::deviceNamePrefix()) + "ttyS0");
   device.keepRecords(false);
   reglink::RegisterLink link(ports);
   link.OpenLink("ttyS0", 115200);
   // One exchange first, so that the fake's reusable buffers have their size before counting.
-  device.arrive(answer, std::chrono::milliseconds(1));
+  device.arrive(answerToNext(link), std::chrono::milliseconds(1));
   link.GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);
 
   long exchanges = 0;
@@ -60,7 +70,7 @@ void BM_ExchangeOnFakeDevice(benchmark::State& state) {
   gAllocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    device.arrive(answer, std::chrono::milliseconds(1));
+    device.arrive(answerToNext(link), std::chrono::milliseconds(1));
     state.ResumeTiming();
     gCounting = true;
     const reglink::TCommandResult* result = link.GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);

@@ -122,6 +122,7 @@ void RegisterLink::FinishExchange() {
   result_.AnswerText = answerCopy_;
   result_.FieldCount = SplitFields(s.RxData, result_.Fields);
   result_.ForeignFrames = s.ForeignFrames;
+  result_.RawAnswerLength = static_cast<std::uint32_t>(s.RawPos);
 }
 
 }  // namespace reglink

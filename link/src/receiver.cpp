@@ -147,17 +147,15 @@ constexpr RxHandler kRxHandlers[kRxStateCount] = {
 int RegisterLink::ReceiveByte() {
   std::uint8_t byte = 0;
   std::uint32_t received = 0;
-  const platform::SysError error =
-      device_ ? device_->read(&byte, 1, received) : platform::SysError{1};
-  lastReadError_ = received == 1 ? platform::kSuccess : error;
+  // Only the wait calls it, and only on an open port.
+  const platform::SysError error = device_->read(&byte, 1, received);
   if (received != 1) {
+    lastReadError_ = error;
     if (error != platform::kSuccess) {
       // A failing port abandons the frame; a plain time-out lets a frame pause.
-      if (device_) {
-        std::uint32_t lineErrors = 0;
-        platform::CommStatus status;
-        device_->clearCommError(lineErrors, status);
-      }
+      std::uint32_t lineErrors = 0;
+      platform::CommStatus status;
+      device_->clearCommError(lineErrors, status);
       state_.RxState = RX_IDLE;
     }
     return 0;
@@ -169,12 +167,9 @@ int RegisterLink::ReceiveByte() {
 }
 
 void RegisterLink::TakeByte(std::uint8_t b) {
-  ++result_.ReceivedCount;
-  if (b == SYN) ++result_.SynCount;
   if (b != SYN && state_.RawPos < static_cast<std::int32_t>(sizeof result_.RawAnswer) - 1) {
     result_.RawAnswer[state_.RawPos++] = static_cast<char>(b);
     result_.RawAnswer[state_.RawPos] = '\0';
-    result_.RawAnswerLength = static_cast<std::uint32_t>(state_.RawPos);
   }
   // SOH, ETX and NAK mean the same wherever they come.
   switch (b) {

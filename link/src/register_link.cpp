@@ -104,7 +104,6 @@ TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
   state_.RxCodePos = 0;
   state_.ForeignFrames = 0;
   result_.RawAnswer[0] = '\0';
-  result_.RawAnswerLength = 0;
   state_.RawPos = 0;
   result_.ExchangeEnd = EXCHANGE_ANSWERED;
   result_.SynCount = 0;
@@ -161,36 +160,44 @@ void RegisterLink::WaitForAnswer() {
   // The end of a frame shows only at the first silent read after it; any byte, SYN too,
   // restarts the count of silent reads. The answer window bounds a line that never goes quiet;
   // SYN on an otherwise quiet line moves the window on, up to the keep-alive limit.
-  const Clock::time_point start = Now();
-  Clock::time_point keptAliveAt = start;
+  const Clock::time_point start = device_->clockNow();
+  const Clock::time_point lastKeepAlive = start + kKeepAliveLimit;
+  Clock::time_point windowEnd = start + kAnswerWindow;
   bool noisy = false;  // a byte other than SYN came since the latest silent read
+  std::uint32_t received = 0;
+  std::uint32_t syn = 0;
   state_.SilenceCount = 0;
   for (;;) {
     const int got = ReceiveByte();
-    const Clock::time_point now = Now();
+    const Clock::time_point now = device_->clockNow();
     if (got != 0) {
+      ++received;
       if (observer_) observer_->received(lastByte_, now);
       if (lastByte_ != SYN) {
         noisy = true;
-      } else if (!noisy && !state_.LinkReady && now - start < kKeepAliveLimit) {
-        keptAliveAt = now;
+      } else {
+        ++syn;
+        if (!noisy && !state_.LinkReady && now < lastKeepAlive) windowEnd = now + kAnswerWindow;
       }
     } else {
-      if (state_.LinkReady) return;
+      if (state_.LinkReady) break;
       noisy = false;
       if (++state_.SilenceCount >= kSilentReadsBeforeGivingUp) {
         result_.ExchangeEnd = lastReadError_ != platform::kSuccess ? EXCHANGE_PORT_FAILED : EXCHANGE_SILENCE;
         result_.DeviceError = lastReadError_;
-        return;
+        break;
       }
     }
-    if (now - keptAliveAt >= kAnswerWindow) {
+    if (now >= windowEnd) {
       // An answer counts only once the line has gone quiet after it.
       state_.LinkReady = false;
-      result_.ExchangeEnd = keptAliveAt > start && !noisy ? EXCHANGE_KEEPALIVE_LIMIT : EXCHANGE_NEVER_QUIET;
-      return;
+      const bool keptAlive = windowEnd > start + kAnswerWindow;
+      result_.ExchangeEnd = keptAlive && !noisy ? EXCHANGE_KEEPALIVE_LIMIT : EXCHANGE_NEVER_QUIET;
+      break;
     }
   }
+  result_.ReceivedCount = received;
+  result_.SynCount = syn;
 }
 
 }  // namespace reglink

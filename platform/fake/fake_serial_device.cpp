@@ -54,8 +54,7 @@ std::optional<FakeSerialDevice::Clock> FakeSerialDevice::nextArrival() const {
 }
 
 char FakeSerialDevice::takeByte() {
-  const bool fromQueue = head_ < input_.size() && (streamPattern_.empty() || input_[head_].at <= streamNext_);
-  if (!fromQueue) {
+  if (!streamPattern_.empty() && (head_ == input_.size() || streamNext_ < input_[head_].at)) {
     const char byte = streamPattern_[streamPos_];
     streamPos_ = (streamPos_ + 1) % streamPattern_.size();
     streamNext_ += streamPeriod_;
@@ -134,6 +133,10 @@ SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t
   received = 0;
   if (const SysError error = use(Call::Read)) return error;
   auto* out = static_cast<char*>(buffer);
+  // What has already arrived needs no waiting, whatever the time-outs say.
+  while (received < count && byteReady()) out[received++] = takeByte();
+  if (received == count) return kSuccess;
+
   const Clock start = now_;
   constexpr std::uint32_t kMaxDword = std::numeric_limits<std::uint32_t>::max();
   const bool atOnce = timeouts_.ReadIntervalTimeout == kMaxDword &&
@@ -150,7 +153,6 @@ SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t
       lastByte = now_;
     }
   };
-  takeReady();
   while (received < count && !atOnce) {
     std::optional<Clock> limit;
     if (total != 0) limit = start + Clock{total};

@@ -87,7 +87,7 @@ class FakeSerialDevice : public SerialDevice {
   // --- Clock ------------------------------------------------------------------------------
   Clock now() const { return now_; }
   void advance(Clock by) { now_ += by; }
-  std::chrono::steady_clock::time_point clockNow() const override {
+  std::chrono::steady_clock::time_point clockNow() const final {
     return std::chrono::steady_clock::time_point{} + now_;
   }
 
@@ -116,7 +116,7 @@ class FakeSerialDevice : public SerialDevice {
   SysError getCommState(LineSettings& settings) override;
   SysError setCommState(const LineSettings& settings) override;
   SysError setCommTimeouts(const CommTimeouts& timeouts) override;
-  SysError read(void* buffer, std::uint32_t count, std::uint32_t& received) override;
+  SysError read(void* buffer, std::uint32_t count, std::uint32_t& received) final;
   SysError write(const void* buffer, std::uint32_t count, std::uint32_t& written) override;
   SysError transmitChar(char byte) override;
   SysError flush() override;
@@ -145,8 +145,7 @@ class FakeSerialDevice : public SerialDevice {
   // When the next byte arrives, from the scripted queue or the stream; none when neither has one.
   std::optional<Clock> nextArrival() const;
   bool byteReady() const {
-    const auto next = nextArrival();
-    return next && *next <= now_;
+    return (head_ < input_.size() && input_[head_].at <= now_) || (!streamPattern_.empty() && streamNext_ <= now_);
   }
   // Takes the byte that arrives first.
   char takeByte();

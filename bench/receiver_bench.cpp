@@ -19,7 +19,8 @@ std::atomic<long> gAllocations{0};
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (gCounting.load(std::memory_order_relaxed))
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -41,7 +42,8 @@ std::string DiagnosticAnswer(std::size_t dataLength, char seq) {
   unsigned sum = 0;
   for (unsigned char c : body) sum += c;
   std::string frame = "\x01" + body;
-  for (int shift = 12; shift >= 0; shift -= 4) frame.push_back(static_cast<char>('0' + ((sum >> shift) & 0xF)));
+  for (int shift = 12; shift >= 0; shift -= 4)
+    frame.push_back(static_cast<char>('0' + ((sum >> shift) & 0xF)));
   frame.push_back('\x03');
   return frame;
 }
@@ -50,7 +52,8 @@ void BM_ExchangeOnFakeDevice(benchmark::State& state) {
   // The answer echoes its request's SEQ, so there is one for each of the 95 SEQ values.
   std::vector<std::string> answers;
   for (int seq = 0x20; seq < 0x20 + 95; ++seq) {
-    answers.push_back(DiagnosticAnswer(static_cast<std::size_t>(state.range(0)), static_cast<char>(seq)));
+    answers.push_back(
+        DiagnosticAnswer(static_cast<std::size_t>(state.range(0)), static_cast<char>(seq)));
   }
   const auto answerToNext = [&answers](const reglink::RegisterLink& link) -> const std::string& {
     return answers[static_cast<std::size_t>((link.state().SequenceCounter + 1) % 256 % 95)];
@@ -73,7 +76,8 @@ void BM_ExchangeOnFakeDevice(benchmark::State& state) {
     device.arrive(answerToNext(link), std::chrono::milliseconds(1));
     state.ResumeTiming();
     gCounting = true;
-    const reglink::TCommandResult* result = link.GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);
+    const reglink::TCommandResult* result =
+        link.GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);
     gCounting = false;
     failures += result->Flags != 0 ? 1 : 0;
     ++exchanges;
@@ -82,8 +86,10 @@ void BM_ExchangeOnFakeDevice(benchmark::State& state) {
   const auto bytes = static_cast<double>(answer.size()) * static_cast<double>(exchanges);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["answer_bytes"] = static_cast<double>(answer.size());
-  state.counters["ns_per_byte"] = benchmark::Counter(bytes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["allocs_per_exchange"] = static_cast<double>(gAllocations.load()) / static_cast<double>(exchanges);
+  state.counters["ns_per_byte"] =
+      benchmark::Counter(bytes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_exchange"] =
+      static_cast<double>(gAllocations.load()) / static_cast<double>(exchanges);
   state.counters["failed_exchanges"] = static_cast<double>(failures);
 }
 BENCHMARK(BM_ExchangeOnFakeDevice)->Arg(4)->Arg(100)->Arg(207);

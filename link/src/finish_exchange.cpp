@@ -93,7 +93,8 @@ void RegisterLink::FinishExchange() {
   // one that cut a frame short, never does, even where the sums happen to agree (a dropped frame
   // restarts the sum at zero, so a stale checksum of zero would match). A stray ETX before a
   // whole frame leaves that frame to its checksum.
-  if (s.LinkReady && !(s.LinkError & LINK_ERROR_NAK) && (!s.RxFrameComplete || s.RxChecksum != s.RxSum)) {
+  if (s.LinkReady && !(s.LinkError & LINK_ERROR_NAK) &&
+      (!s.RxFrameComplete || s.RxChecksum != s.RxSum)) {
     s.LinkError |= LINK_ERROR_CHECKSUM;
   }
 

@@ -119,8 +119,8 @@ void OnBcc(LinkState& s, std::uint8_t b) {
 // late): it is set aside and the wait goes on. A frame that fails its checksum cannot be trusted
 // even for its SEQ, and ends the answer as it always did.
 bool AnswersAnotherRequest(const LinkState& s) {
-  return s.RxChecksum == s.RxSum &&
-         (s.RxSeq != SequenceByte(s.SequenceCounter) || s.RxCmd != static_cast<std::uint8_t>(s.CurrentCommand));
+  return s.RxChecksum == s.RxSum && (s.RxSeq != SequenceByte(s.SequenceCounter) ||
+                                     s.RxCmd != static_cast<std::uint8_t>(s.CurrentCommand));
 }
 
 void OnEtx(LinkState& s, std::uint8_t b) {

@@ -14,8 +14,8 @@ namespace {
 // The device name buffer of the original link held 32 bytes with a 4-byte prefix.
 constexpr std::size_t kMaxPortName = 27;
 constexpr std::uint8_t SYN = 0x16;
-constexpr std::uint32_t kPurgeAll =
-    platform::PURGE_TXABORT | platform::PURGE_RXABORT | platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
+constexpr std::uint32_t kPurgeAll = platform::PURGE_TXABORT | platform::PURGE_RXABORT |
+                                    platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
 
 // One-byte reads that return as soon as a byte is there or after 100 ms; writes that give up
 // when flow control holds the port.
@@ -117,7 +117,8 @@ TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
     result_.ExchangeEnd = EXCHANGE_NOT_SENT;
   } else {
     ++state_.SequenceCounter;
-    const std::size_t frameLength = BuildRequestFrame(frame_, state_.SequenceCounter, command, text, length);
+    const std::size_t frameLength =
+        BuildRequestFrame(frame_, state_.SequenceCounter, command, text, length);
     std::memcpy(result_.RequestFrame, frame_, frameLength);
     result_.RequestFrame[frameLength] = '\0';
     if (SendRequest(frameLength)) WaitForAnswer();
@@ -142,16 +143,19 @@ bool RegisterLink::SendRequest(std::size_t frameLength) {
   const auto length = static_cast<std::uint32_t>(frameLength);
   std::uint32_t written = 0;
   const platform::SysError error = device_->write(frame_, length, written);
-  if (observer_ && written > 0) observer_->sent(reinterpret_cast<const std::uint8_t*>(frame_), written, Now());
+  if (observer_ && written > 0)
+    observer_->sent(reinterpret_cast<const std::uint8_t*>(frame_), written, Now());
   if (error != platform::kSuccess) return EndUnsent(error);
   if (written < length) return EndUnsent(platform::kErrorTimedOut);
   // A port may take the request into its queue and still never send it.
-  if (const platform::SysError drained = device_->drain(DrainLimit(baud_))) return EndUnsent(drained);
+  if (const platform::SysError drained = device_->drain(DrainLimit(baud_)))
+    return EndUnsent(drained);
   return true;
 }
 
 bool RegisterLink::EndUnsent(platform::SysError error) {
-  result_.ExchangeEnd = error == platform::kErrorTimedOut ? EXCHANGE_WRITE_TIMEOUT : EXCHANGE_PORT_FAILED;
+  result_.ExchangeEnd =
+      error == platform::kErrorTimedOut ? EXCHANGE_WRITE_TIMEOUT : EXCHANGE_PORT_FAILED;
   result_.DeviceError = error;
   return false;
 }
@@ -183,7 +187,8 @@ void RegisterLink::WaitForAnswer() {
       if (state_.LinkReady) break;
       noisy = false;
       if (++state_.SilenceCount >= kSilentReadsBeforeGivingUp) {
-        result_.ExchangeEnd = lastReadError_ != platform::kSuccess ? EXCHANGE_PORT_FAILED : EXCHANGE_SILENCE;
+        result_.ExchangeEnd =
+            lastReadError_ != platform::kSuccess ? EXCHANGE_PORT_FAILED : EXCHANGE_SILENCE;
         result_.DeviceError = lastReadError_;
         break;
       }

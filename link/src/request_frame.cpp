@@ -11,8 +11,8 @@ constexpr char ETX = 0x03;
 
 }  // namespace
 
-std::size_t BuildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command, const char* text,
-                              std::size_t length) {
+std::size_t BuildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command,
+                              const char* text, std::size_t length) {
   frame[0] = SOH;
   frame[1] = static_cast<char>(0x20 + length + 4);
   frame[2] = static_cast<char>(SequenceByte(sequenceCounter));

@@ -38,8 +38,9 @@ void FakeSerialDevice::disconnect(SysError error) {
 }
 
 std::size_t FakeSerialDevice::inputQueued() const {
-  auto queued = static_cast<std::size_t>(std::count_if(input_.begin() + static_cast<std::ptrdiff_t>(head_),
-                                                       input_.end(), [this](const Arrival& a) { return a.at <= now_; }));
+  auto queued = static_cast<std::size_t>(
+      std::count_if(input_.begin() + static_cast<std::ptrdiff_t>(head_), input_.end(),
+                    [this](const Arrival& a) { return a.at <= now_; }));
   if (!streamPattern_.empty() && streamNext_ <= now_) {
     queued += static_cast<std::size_t>((now_ - streamNext_) / streamPeriod_) + 1;
   }
@@ -84,8 +85,8 @@ void FakeSerialDevice::schedule(const std::vector<Piece>& answer) {
     at += piece.after;
     for (char byte : piece.bytes) {
       // Keep the queue ordered by arrival; pieces scheduled later may interleave earlier ones.
-      auto pos = std::upper_bound(input_.begin() + static_cast<std::ptrdiff_t>(head_), input_.end(), at,
-                                  [](Clock t, const Arrival& a) { return t < a.at; });
+      auto pos = std::upper_bound(input_.begin() + static_cast<std::ptrdiff_t>(head_), input_.end(),
+                                  at, [](Clock t, const Arrival& a) { return t < a.at; });
       input_.insert(pos, Arrival{at, byte});
     }
   }
@@ -144,7 +145,8 @@ SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t
                       timeouts_.ReadTotalTimeoutConstant == 0;
   const auto total = static_cast<std::int64_t>(timeouts_.ReadTotalTimeoutMultiplier) * count +
                      timeouts_.ReadTotalTimeoutConstant;
-  const bool useInterval = timeouts_.ReadIntervalTimeout != 0 && timeouts_.ReadIntervalTimeout != kMaxDword;
+  const bool useInterval =
+      timeouts_.ReadIntervalTimeout != 0 && timeouts_.ReadIntervalTimeout != kMaxDword;
   Clock lastByte = start;
 
   auto takeReady = [&] {

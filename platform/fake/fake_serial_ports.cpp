@@ -15,11 +15,15 @@ class Handle final : public SerialDevice {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 
-  SysError setupComm(std::uint32_t in, std::uint32_t out) override { return device_.setupComm(in, out); }
+  SysError setupComm(std::uint32_t in, std::uint32_t out) override {
+    return device_.setupComm(in, out);
+  }
   SysError getCommState(LineSettings& s) override { return device_.getCommState(s); }
   SysError setCommState(const LineSettings& s) override { return device_.setCommState(s); }
   SysError setCommTimeouts(const CommTimeouts& t) override { return device_.setCommTimeouts(t); }
-  SysError read(void* b, std::uint32_t n, std::uint32_t& got) override { return device_.read(b, n, got); }
+  SysError read(void* b, std::uint32_t n, std::uint32_t& got) override {
+    return device_.read(b, n, got);
+  }
   SysError write(const void* b, std::uint32_t n, std::uint32_t& put) override {
     return device_.write(b, n, put);
   }
@@ -27,7 +31,9 @@ class Handle final : public SerialDevice {
   SysError flush() override { return device_.flush(); }
   SysError drain(std::chrono::milliseconds limit) override { return device_.drain(limit); }
   SysError purge(std::uint32_t mask) override { return device_.purge(mask); }
-  SysError clearCommError(std::uint32_t& e, CommStatus& s) override { return device_.clearCommError(e, s); }
+  SysError clearCommError(std::uint32_t& e, CommStatus& s) override {
+    return device_.clearCommError(e, s);
+  }
   SysError escape(std::uint32_t function) override { return device_.escape(function); }
   SysError close() override { return device_.close(); }
   std::chrono::steady_clock::time_point clockNow() const override { return device_.clockNow(); }

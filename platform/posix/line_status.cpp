@@ -8,7 +8,9 @@ namespace platform::posix {
 
 namespace {
 
-bool readCounters(int fd, serial_icounter_struct& counters) { return ioctl(fd, TIOCGICOUNT, &counters) == 0; }
+bool readCounters(int fd, serial_icounter_struct& counters) {
+  return ioctl(fd, TIOCGICOUNT, &counters) == 0;
+}
 
 }  // namespace
 

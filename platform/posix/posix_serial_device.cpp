@@ -73,7 +73,9 @@ SysError PosixSerialDevice::drain(std::chrono::milliseconds limit) {
   // tcdrain has no time-out: watch the kernel's output queue shrink instead.
   LineSettings settings;
   if (const SysError error = readLineSettings(fd_, settings)) return error;
-  const auto queuedOutput = [this](std::uint32_t& count) { return queueCount(fd_, TIOCOUTQ, count); };
+  const auto queuedOutput = [this](std::uint32_t& count) {
+    return queueCount(fd_, TIOCOUTQ, count);
+  };
   return drainOutput(queuedOutput, settings.baudRate, limit);
 }
 

@@ -152,7 +152,8 @@ class Win32SerialPorts final : public SerialPorts {
   std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) override {
     const std::string name(deviceName);
     // No sharing, synchronous I/O: the port belongs to this handle alone.
-    HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       error = lastError();
       return nullptr;

@@ -19,7 +19,8 @@ using Ms = std::chrono::milliseconds;
 
 const std::string kSyn = "\x16";
 const std::string kEtx = "\x03";
-// Every byte value, control bytes included: what a port at the wrong speed or a broken device sends.
+// Every byte value, control bytes included: what a port at the wrong speed or a broken device
+// sends.
 const std::string kGarbage = [] {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
@@ -66,22 +67,28 @@ TEST_P(LineBehaviours, EndWithinTheirBoundAndSayHow) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, LineBehaviours,
     ::testing::Values(
-        LineCase{"StreamThatNeverGoesQuiet", [](auto& d, auto) { d.stream("$GPGGA,123519,4807.038,N*47\r\n", 30ms); },
-                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow, kNeverQuietBound},
+        LineCase{"StreamThatNeverGoesQuiet",
+                 [](auto& d, auto) { d.stream("$GPGGA,123519,4807.038,N*47\r\n", 30ms); },
+                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound},
         // A byte every 150 ms lets single reads run dry, but never a second of them.
-        LineCase{"SlowStream", [](auto& d, auto) { d.stream("x", 150ms); }, reglink::EXCHANGE_NEVER_QUIET,
-                 CR_NO_ANSWER, 0, reglink::kAnswerWindow, kNeverQuietBound},
+        LineCase{"SlowStream", [](auto& d, auto) { d.stream("x", 150ms); },
+                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound},
         // NAKs, ETXs and SYNs inside the flood neither end the wait nor prolong it.
-        LineCase{"GarbageFlood", [](auto& d, auto) { d.stream(kGarbage, 1ms); }, reglink::EXCHANGE_NEVER_QUIET,
-                 CR_NO_ANSWER, 0, reglink::kAnswerWindow, kNeverQuietBound},
+        LineCase{"GarbageFlood", [](auto& d, auto) { d.stream(kGarbage, 1ms); },
+                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound},
         LineCase{"BytesKeepComingAfterTheAnswer",
                  [](auto& d, auto seq) {
                    d.arrive(Answer(seq), 5ms);
                    d.stream("z", 40ms, 50ms);
                  },
-                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow, kNeverQuietBound},
-        LineCase{"EndlessSynTrain", [](auto& d, auto) { d.stream(kSyn, 1ms); }, reglink::EXCHANGE_KEEPALIVE_LIMIT,
-                 CR_NO_ANSWER, 0, reglink::kKeepAliveLimit, reglink::kKeepAliveLimit + kNeverQuietBound},
+                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound},
+        LineCase{"EndlessSynTrain", [](auto& d, auto) { d.stream(kSyn, 1ms); },
+                 reglink::EXCHANGE_KEEPALIVE_LIMIT, CR_NO_ANSWER, 0, reglink::kKeepAliveLimit,
+                 reglink::kKeepAliveLimit + kNeverQuietBound},
         LineCase{"SynEveryHalfSecondForEver", [](auto& d, auto) { d.stream(kSyn, 500ms); },
                  reglink::EXCHANGE_KEEPALIVE_LIMIT, CR_NO_ANSWER, 0, reglink::kKeepAliveLimit,
                  reglink::kKeepAliveLimit + kNeverQuietBound},
@@ -91,23 +98,29 @@ INSTANTIATE_TEST_SUITE_P(
                    d.arrive(Answer(seq), 20500ms);
                  },
                  reglink::EXCHANGE_ANSWERED, 0, 0, 20500ms, 20500ms + reglink::kSilentRead * 2},
-        LineCase{"AnswerAfterTheSecondOfSilence", [](auto& d, auto seq) { d.arrive(Answer(seq), 1100ms); },
+        LineCase{"AnswerAfterTheSecondOfSilence",
+                 [](auto& d, auto seq) { d.arrive(Answer(seq), 1100ms); },
                  reglink::EXCHANGE_SILENCE, CR_NO_ANSWER, 0, 1000ms, 1000ms},
         // Answers to earlier requests are set aside; the wait goes on for this one's.
         LineCase{"AnotherSeqThenTheAnswer",
-                 [](auto& d, auto seq) { d.arrive(Answer(static_cast<std::uint8_t>(seq - 1)) + Answer(seq), 5ms); },
+                 [](auto& d, auto seq) {
+                   d.arrive(Answer(static_cast<std::uint8_t>(seq - 1)) + Answer(seq), 5ms);
+                 },
                  reglink::EXCHANGE_ANSWERED, 0, 1, 0ms, 200ms},
         LineCase{"AnotherCmdOnly", [](auto& d, auto seq) { d.arrive(Answer(seq, 0x28), 5ms); },
                  reglink::EXCHANGE_SILENCE, CR_NO_ANSWER, 1, 1000ms, 1100ms},
         // The checksum decides: a stray ETX ahead of a whole, sound frame does not fail it.
-        LineCase{"StrayEtxBeforeASoundFrame", [](auto& d, auto seq) { d.arrive(kEtx + Answer(seq), 5ms); },
+        LineCase{"StrayEtxBeforeASoundFrame",
+                 [](auto& d, auto seq) { d.arrive(kEtx + Answer(seq), 5ms); },
                  reglink::EXCHANGE_ANSWERED, 0, 0, 0ms, 200ms},
-        LineCase{"EtxWithNoFrame", [](auto& d, auto) { d.arrive(kEtx, 5ms); }, reglink::EXCHANGE_ANSWERED,
-                 CR_BAD_CHECKSUM, 0, 0ms, 200ms},
+        LineCase{"EtxWithNoFrame", [](auto& d, auto) { d.arrive(kEtx, 5ms); },
+                 reglink::EXCHANGE_ANSWERED, CR_BAD_CHECKSUM, 0, 0ms, 200ms},
         LineCase{"WriteThatNeverCompletes", [](auto& d, auto) { d.holdOutput(true); },
-                 reglink::EXCHANGE_WRITE_TIMEOUT, CR_NO_ANSWER, 0, reglink::kSendSlack, kWriteBound},
+                 reglink::EXCHANGE_WRITE_TIMEOUT, CR_NO_ANSWER, 0, reglink::kSendSlack,
+                 kWriteBound},
         // A port that queues the request but never sends it: the drain after the write gives up.
-        LineCase{"QueuedRequestNeverLeaves", [](auto& d, auto) { d.failAt(Call::Drain, 2, platform::kErrorTimedOut); },
+        LineCase{"QueuedRequestNeverLeaves",
+                 [](auto& d, auto) { d.failAt(Call::Drain, 2, platform::kErrorTimedOut); },
                  reglink::EXCHANGE_WRITE_TIMEOUT, CR_NO_ANSWER, 0, 0ms, kWriteBound}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -153,7 +166,8 @@ struct Recorder final : reglink::LineObserver {
     events.push_back("open " + std::string(port) + " " + std::to_string(baud) + At(at));
   }
   void sent(const std::uint8_t* bytes, std::size_t count, Clock::time_point at) override {
-    events.push_back("sent " + Hex(std::string(reinterpret_cast<const char*>(bytes), count)) + At(at));
+    events.push_back("sent " + Hex(std::string(reinterpret_cast<const char*>(bytes), count)) +
+                     At(at));
   }
   void received(std::uint8_t byte, Clock::time_point at) override {
     events.push_back("got " + Hex(std::string(1, static_cast<char>(byte))) + At(at));
@@ -175,8 +189,9 @@ TEST_F(LinkTest, ObserverSeesTheLineWithTheLinksClock) {
   link.SendCommand(0x80, "");
   link.setLineObserver(nullptr);
   link.SendCommand(0x80, "");
-  EXPECT_EQ(recorder.events, (std::vector<std::string>{"open ttyS3 9600 @0", "sent 01 24 21 80 05 30 30 3C 3A 03 @0",
-                                                       "got 16 @40", "got 15 @70", "done 0 @170"}));
+  EXPECT_EQ(recorder.events,
+            (std::vector<std::string>{"open ttyS3 9600 @0", "sent 01 24 21 80 05 30 30 3C 3A 03 @0",
+                                      "got 16 @40", "got 15 @70", "done 0 @170"}));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data, Status status,
-                        std::uint8_t seq) {
+std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data,
+                        Status status, std::uint8_t seq) {
   std::string body;
   body.push_back(static_cast<char>(0x30 + data.size()));
   body.push_back(static_cast<char>(seq));
@@ -35,7 +35,8 @@ std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string
   unsigned sum = 0;
   for (unsigned char c : body) sum += c;
   std::string frame = "\x01" + body;
-  for (int shift = 12; shift >= 0; shift -= 4) frame.push_back(static_cast<char>('0' + ((sum >> shift) & 0xF)));
+  for (int shift = 12; shift >= 0; shift -= 4)
+    frame.push_back(static_cast<char>('0' + ((sum >> shift) & 0xF)));
   frame.push_back(0x03);
   return frame;
 }
@@ -50,7 +51,8 @@ std::string LinkTest::DeviceName(std::string_view port) {
   return std::string(platform::deviceNamePrefix()) + std::string(port);
 }
 
-reglink::TCommandResult& LinkTest::Exchange(int command, std::string_view answer, const char* text) {
+reglink::TCommandResult& LinkTest::Exchange(int command, std::string_view answer,
+                                            const char* text) {
   device.arrive(answer, std::chrono::milliseconds(1));
   return *link.SendCommand(command, text);
 }

@@ -39,7 +39,9 @@ class LinkTest : public ::testing::Test {
   // Runs one exchange whose answer bytes start to arrive 1 ms after the request.
   reglink::TCommandResult& Exchange(int command, std::string_view answer, const char* text = "");
   // The SEQ byte of the link's next request, which its answer echoes.
-  std::uint8_t NextSeq() const { return static_cast<std::uint8_t>(0x20 + (link.state().SequenceCounter + 1) % 256 % 95); }
+  std::uint8_t NextSeq() const {
+    return static_cast<std::uint8_t>(0x20 + (link.state().SequenceCounter + 1) % 256 % 95);
+  }
 
   platform::fake::FakeSerialPorts ports;
   platform::fake::FakeSerialDevice& device = ports.add(DeviceName("ttyS3"));

@@ -34,7 +34,8 @@ inline constexpr std::uint32_t WriteMillisecondsPerByte(int baud) {
   return (2 * 10 * 1000 + bitsPerSecond - 1) / bitsPerSecond;
 }
 inline constexpr std::chrono::milliseconds DrainLimit(int baud) {
-  return std::chrono::milliseconds(WriteMillisecondsPerByte(baud) * kLongestRequestFrame) + kSendSlack;
+  return std::chrono::milliseconds(WriteMillisecondsPerByte(baud) * kLongestRequestFrame) +
+         kSendSlack;
 }
 
 }  // namespace reglink

@@ -34,10 +34,10 @@ inline constexpr std::uint8_t LINK_ERROR_EARLY_ETX = 0x08;
 
 // Everything an exchange and its receiver keep between bytes. Readable for tests and traces.
 struct LinkState {
-  bool LinkReady = false;        // an exchange may start; the receiver sets it at ETX or NAK
+  bool LinkReady = false;            // an exchange may start; the receiver sets it at ETX or NAK
   std::uint8_t SequenceCounter = 0;  // requests built, modulo 256
   std::int32_t CurrentCommand = 0;
-  std::int32_t SilenceCount = 0;     // reads in a row without a byte
+  std::int32_t SilenceCount = 0;  // reads in a row without a byte
 
   std::uint8_t RxState = RX_IDLE;
   std::uint32_t RxSum = 0;       // sum of the bytes the checksum covers
@@ -51,9 +51,9 @@ struct LinkState {
   std::uint8_t LinkError = 0;
   std::int32_t RawPos = 0;  // next write position in the result's RawAnswer
 
-  std::uint8_t RxSeq = 0;         // SEQ and CMD of the frame being read
+  std::uint8_t RxSeq = 0;  // SEQ and CMD of the frame being read
   std::uint8_t RxCmd = 0;
-  bool RxFrameComplete = false;   // the latest frame ended with its ETX in place
+  bool RxFrameComplete = false;     // the latest frame ended with its ETX in place
   std::uint32_t ForeignFrames = 0;  // frames of this exchange that answered another request
 };
 
@@ -121,7 +121,7 @@ class RegisterLink {
   platform::SysError openError_ = platform::kSuccess;
   LineObserver* observer_ = nullptr;
   int baud_ = 0;
-  std::uint8_t lastByte_ = 0;                      // the byte the latest read brought
+  std::uint8_t lastByte_ = 0;                              // the byte the latest read brought
   platform::SysError lastReadError_ = platform::kSuccess;  // the latest read's error
 
   LinkState state_;

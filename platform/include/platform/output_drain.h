@@ -15,7 +15,8 @@ namespace platform {
 // the queue does not move, as when flow control holds it. An error of `queuedOutput` ends the
 // wait with that error.
 template <class QueuedOutput>
-SysError drainOutput(QueuedOutput queuedOutput, std::uint32_t baud, std::chrono::milliseconds limit) {
+SysError drainOutput(QueuedOutput queuedOutput, std::uint32_t baud,
+                     std::chrono::milliseconds limit) {
   using Clock = std::chrono::steady_clock;
   using std::chrono::microseconds;
   constexpr microseconds kShortestStep{500};

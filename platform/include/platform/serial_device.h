@@ -92,7 +92,9 @@ class SerialDevice {
 
   // The clock this device's time-outs run on. Callers measure their own deadlines on it, so a
   // fake device can run them on its virtual clock.
-  virtual std::chrono::steady_clock::time_point clockNow() const { return std::chrono::steady_clock::now(); }
+  virtual std::chrono::steady_clock::time_point clockNow() const {
+    return std::chrono::steady_clock::now();
+  }
 };
 
 // Opens ports by device name. The real one is systemSerialPorts(); tests hand in fakes.

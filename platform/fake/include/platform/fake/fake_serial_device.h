@@ -52,7 +52,7 @@ class FakeSerialDevice : public SerialDevice {
 
   struct Failure {
     Call call;
-    int use;          // 1-based use of that call that fails
+    int use;  // 1-based use of that call that fails
     SysError error;
     bool fromThenOn;  // every later use fails too
   };
@@ -95,7 +95,7 @@ class FakeSerialDevice : public SerialDevice {
   // Off: written bytes, write calls, waits and purges are not kept, so that a long run (a
   // benchmark counting allocations) costs no memory per call. On by default.
   void keepRecords(bool keep) { keepRecords_ = keep; }
-  const std::string& written() const { return written_; }                  // write + transmitChar
+  const std::string& written() const { return written_; }  // write + transmitChar
   const std::vector<std::string>& writeCalls() const { return writeCalls_; }  // one per write
   const std::vector<Clock>& waits() const { return waits_; }  // virtual time each read waited
   const std::vector<std::uint32_t>& purges() const { return purges_; }
@@ -145,7 +145,8 @@ class FakeSerialDevice : public SerialDevice {
   // When the next byte arrives, from the scripted queue or the stream; none when neither has one.
   std::optional<Clock> nextArrival() const;
   bool byteReady() const {
-    return (head_ < input_.size() && input_[head_].at <= now_) || (!streamPattern_.empty() && streamNext_ <= now_);
+    return (head_ < input_.size() && input_[head_].at <= now_) ||
+           (!streamPattern_.empty() && streamNext_ <= now_);
   }
   // Takes the byte that arrives first.
   char takeByte();

@@ -22,6 +22,28 @@ std::string answerFrame(int command, std::string_view code, std::string_view dat
   return frame + '\x03';
 }
 
+namespace {
+
+// A scripted frame answers whichever request comes, as a register echoes its SEQ: SEQ 21h becomes
+// the request's, and the checksum moves by as much, so a frame scripted with a wrong checksum
+// stays wrong.
+void echoSequence(std::string& answer, char seq) {
+  if (answer.size() < 10 || answer[0] != '\x01' || answer[2] != '\x21' || answer.back() != '\x03')
+    return;
+  const std::size_t bcc = answer.size() - 5;
+  unsigned value = 0;
+  for (std::size_t i = bcc; i < bcc + 4; ++i)
+    value = value * 16 + static_cast<unsigned char>(answer[i]) - 0x30;
+  value += static_cast<unsigned char>(seq) - 0x21u;
+  answer[2] = seq;
+  for (int digit = 0; digit < 4; ++digit) {
+    answer[bcc + static_cast<std::size_t>(digit)] =
+        static_cast<char>(0x30 + ((value >> (12 - 4 * digit)) & 0xF));
+  }
+}
+
+}  // namespace
+
 void ScriptedRegister::received(std::string_view bytes) {
   pending_.append(bytes);
   // A request is SOH LEN SEQ CMD DATA ENQ BCC(4) ETX.
@@ -37,6 +59,7 @@ void ScriptedRegister::received(std::string_view bytes) {
   } else if (const auto found = defaults_.find(command); found != defaults_.end()) {
     answer = found->second;
   }
+  echoSequence(answer, frame[2]);
   input_.insert(input_.end(), answer.begin(), answer.end());
 }
 

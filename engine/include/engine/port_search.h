@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/answer_judgement.h"
+#include "engine/exchange_observer.h"
+#include "link/register_link.h"
+#include "platform/sys_error.h"
+
+namespace engine {
+
+// How a port ends up after the search.
+enum class Outcome {
+  Found,      // a register answered soundly: its identity fields are known
+  Incorrect,  // something answered, but not soundly: `reason` says how
+  Busy,       // the port could not be opened or used: `reason` and `sysError` say why
+  Silent,     // nothing answered at any speed tried
+};
+
+inline constexpr std::size_t kIdentityFieldCount = 11;
+
+// One port's result. Texts are code page 1251, as the register sent them.
+struct PortReport {
+  std::string port;
+  Outcome outcome = Outcome::Silent;
+  Reason reason = Reason::Silent;
+  int speed = 0;  // Found, Incorrect: the speed of the attempt that decided
+  std::array<std::string, kIdentityFieldCount> fields;  // Found: model first; missing ones empty
+  std::string errorCode;  // Incorrect: the code of the frame, where one came
+  std::string message;    // Incorrect, Busy: what the answer or the port did
+  platform::SysError sysError = platform::kSuccess;  // Busy: the system's error number
+};
+
+struct SearchSettings {
+  std::span<const int> speeds{reglink::kSearchSpeeds};  // tried in this order
+  std::string password = reglink::kRegisterPassword;
+  ExchangeObserver onExchange;
+  // Before each attempt (counted from 1), while no link is open. Returning false leaves the
+  // port undecided.
+  std::function<bool(const std::string& port, int attempt, int speed)> beforeAttempt;
+  // After each attempt's open, whether the port opened or not.
+  std::function<void(const std::string& port, int attempt, int speed, bool opened)> afterOpen;
+  std::function<void(const PortReport& report)> onPortDone;
+};
+
+// Searches one port with the diagnostic command (80h), one speed after the other, each attempt
+// on a link of its own that is closed again before the next. The first speed that brings a
+// sound answer, an unsound one or a port failure decides; silence and answers to earlier
+// requests pass to the next speed, and so do stray bytes (line noise), which decide only when
+// no later speed does. Empty when `beforeAttempt` ended the search.
+std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::string& port,
+                                     const SearchSettings& settings);
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "engine/port_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+
+namespace engine {
+
+std::jthread startThread(std::function<void()> work) { return std::jthread(std::move(work)); }
+
+std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
+                                  const std::vector<std::string>& ports,
+                                  const SearchSettings& settings, std::size_t parallelism,
+                                  const ThreadStarter& start) {
+  std::vector<PortReport> reports(ports.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next++; i < ports.size(); i = next++) {
+      reglink::RegisterLink link(serialPorts);
+      std::optional<PortReport> report = searchPort(link, ports[i], settings);
+      if (report) {
+        reports[i] = std::move(*report);
+      } else {
+        reports[i].port = ports[i];
+      }
+    }
+  };
+
+  std::vector<std::jthread> workers;
+  const std::size_t wanted = std::min(std::max<std::size_t>(parallelism, 1), ports.size());
+  for (std::size_t n = 1; n < wanted; ++n) {
+    try {
+      workers.push_back(start(work));
+    } catch (const std::system_error&) {
+      break;  // the threads that did start and the caller take the rest
+    }
+  }
+  work();
+  workers.clear();  // joins them
+  return reports;
+}
+
+}  // namespace engine

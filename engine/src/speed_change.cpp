@@ -1,0 +1,168 @@
+#include "engine/speed_change.h"
+
+#include "engine/number_reading.h"
+#include "engine/register_params.h"
+#include "observed_exchange.h"
+#include "platform/cp1251.h"
+
+namespace engine {
+
+using namespace platform::cp1251::literals;
+
+namespace {
+
+// The window's messages, typing errors included: users and scripts know them.
+const char* const kOpenFailed = "Ошибка программы"_cp1251;
+struct ExchangeMessages {
+  const char* noAnswer;
+  const char* refused;
+};
+constexpr ExchangeMessages kReadMessages{
+    "Таймаут устройства! Ошибка чтения параметров регистратора!"_cp1251,
+    "Ошибка чтения параметров регистратора!"_cp1251};
+constexpr ExchangeMessages kWriteMessages{
+    "Таймаут устройства! Ошибка установки параментров регистратора!"_cp1251,
+    "Ошибка установки параментров регистратора"_cp1251};
+
+StepReport failed(Reason reason, std::string message) {
+  StepReport report;
+  report.ok = false;
+  report.reason = reason;
+  report.message = std::move(message);
+  return report;
+}
+
+// An exchange step succeeds on a sound answer only. The message follows the window: no answer
+// at all is a time-out, every other unsound answer is a refusal.
+StepReport answerStep(const reglink::TCommandResult& result, const ExchangeMessages& messages) {
+  const Judgement judgement = judgeAnswer(result);
+  if (judgement.sound()) return {};
+  const bool noAnswer = (result.Flags & reglink::CR_NO_ANSWER) != 0;
+  StepReport report = failed(judgement.reason, noAnswer ? messages.noAnswer : messages.refused);
+  report.detail = judgement.message;
+  return report;
+}
+
+class SpeedChangeRun {
+ public:
+  SpeedChangeRun(reglink::RegisterLink& link, const SpeedChangeRequest& request,
+                 const SpeedChangeCallbacks& callbacks)
+      : link_(link), request_(request), callbacks_(callbacks) {}
+  ~SpeedChangeRun() {
+    if (linkOpen_) link_.CloseLink();  // also when a callback throws
+  }
+  SpeedChangeRun(const SpeedChangeRun&) = delete;
+  SpeedChangeRun& operator=(const SpeedChangeRun&) = delete;
+
+  SpeedChangeReport run() {
+    SpeedChangeReport report{request_.port, request_.speed, 0, true, {}};
+    for (const Step& step : kSteps) {
+      const bool due = step.when == When::LinkOpen ? linkOpen_ : report.ok;
+      if (!due) continue;
+      StepReport done = (this->*step.perform)();
+      done.step = step.id;
+      report.ok = report.ok && done.ok;
+      report.steps.push_back(std::move(done));
+      if (callbacks_.onStep) callbacks_.onStep(report.steps.back());
+    }
+    report.to = to_;
+    return report;
+  }
+
+ private:
+  enum class When { AllWentWell, LinkOpen };
+  struct Step {
+    SpeedChangeStep id;
+    StepReport (SpeedChangeRun::*perform)();
+    When when;
+  };
+  static const Step kSteps[5];
+
+  StepReport open() {
+    linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
+    if (linkOpen_) return {};
+    StepReport report = failed(Reason::OpenFailed, kOpenFailed);
+    report.sysError = link_.openError();
+    report.detail = reasonText(Reason::OpenFailed);
+    return report;
+  }
+
+  StepReport readParams() {
+    paramsAnswer_ = &observedExchange(request_.port, callbacks_.onExchange, [&] {
+      int status = 0;
+      return link_.GetRegisterParams(request_.password.c_str(), &status);
+    });
+    return answerStep(*paramsAnswer_, kReadMessages);
+  }
+
+  StepReport readNumbers() {
+    const std::optional<std::int32_t> to = readDecimal(request_.newSpeed);
+    if (!to) {
+      // The speed typed is the user's, not the register's: its error is the conversion error.
+      StepReport report = failed(Reason::UnreadableNumber,
+                                 "'" + request_.newSpeed + "' is not a valid integer value");
+      report.conversionError = true;
+      return report;
+    }
+    to_ = *to;
+    std::string problem;
+    const std::optional<RegisterParams> params = readRegisterParams(*paramsAnswer_, problem);
+    if (!params) {
+      StepReport report = failed(Reason::UnreadableNumber, kReadMessages.refused);
+      report.detail = std::move(problem);
+      return report;
+    }
+    params_ = *params;
+    return {};
+  }
+
+  StepReport writeParams() {
+    const auto& p = params_;
+    const reglink::TCommandResult& result =
+        observedExchange(request_.port, callbacks_.onExchange, [&] {
+          int status = 0;
+          return link_.SetRegisterParams(request_.password.c_str(), to_, p[0], p[1], p[2], p[3],
+                                         p[4], p[5], &status);
+        });
+    return answerStep(result, kWriteMessages);
+  }
+
+  StepReport close() {
+    link_.CloseLink();
+    linkOpen_ = false;
+    return {};
+  }
+
+  reglink::RegisterLink& link_;
+  const SpeedChangeRequest& request_;
+  const SpeedChangeCallbacks& callbacks_;
+  bool linkOpen_ = false;
+  const reglink::TCommandResult* paramsAnswer_ = nullptr;
+  std::int32_t to_ = 0;
+  RegisterParams params_{};
+};
+
+// A step added here (a check at the new speed, say) runs in its place in this order.
+const SpeedChangeRun::Step SpeedChangeRun::kSteps[] = {
+    {SpeedChangeStep::Open, &SpeedChangeRun::open, When::AllWentWell},
+    {SpeedChangeStep::ReadParams, &SpeedChangeRun::readParams, When::AllWentWell},
+    {SpeedChangeStep::Readings, &SpeedChangeRun::readNumbers, When::AllWentWell},
+    {SpeedChangeStep::WriteParams, &SpeedChangeRun::writeParams, When::AllWentWell},
+    {SpeedChangeStep::Close, &SpeedChangeRun::close, When::LinkOpen},
+};
+
+}  // namespace
+
+const StepReport* SpeedChangeReport::failure() const {
+  for (const StepReport& step : steps) {
+    if (!step.ok) return &step;
+  }
+  return nullptr;
+}
+
+SpeedChangeReport changeSpeed(reglink::RegisterLink& link, const SpeedChangeRequest& request,
+                              const SpeedChangeCallbacks& callbacks) {
+  return SpeedChangeRun(link, request, callbacks).run();
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/command_result.h"
+#include "platform/fake/fake_serial_device.h"
+
+namespace enginetest {
+
+// Frames as they travel on the line, checksums computed here. A fresh link's first request
+// carries SEQ 21h, its second 22h, and so on.
+std::string requestFrame(std::uint8_t seq, std::uint8_t command, std::string_view text);
+std::string answerFrame(std::uint8_t seq, std::uint8_t command, std::string_view code,
+                        std::string_view data);
+// The same frame with one BCC digit off.
+std::string withBadChecksum(std::string frame);
+
+inline constexpr std::string_view kPassword = "538164;";
+inline constexpr std::string_view kIdentity = "MODEL;V1;RU;01.02.2003;500;100;4096;320;48;4;6;";
+
+// Where the link opens a port of this name on this system.
+std::string devicePath(std::string_view port);
+
+// A result as a link leaves it, built by hand: its fields point into its own storage.
+struct Result {
+  explicit Result(std::uint32_t flags, std::string_view code = "0000",
+                  std::vector<std::string> fieldTexts = {});
+  Result(const Result&) = delete;  // its fields point into its own texts
+  Result& operator=(const Result&) = delete;
+  Result& raw(std::string_view bytes);      // the answer log
+  Result& request(std::string_view frame);  // the request as written
+  reglink::TCommandResult result{};
+  std::vector<std::string> texts;
+};
+
+}  // namespace enginetest

@@ -1,0 +1,232 @@
+// The search of one port on the fake device's virtual clock: every outcome, then the walk over
+// the speeds.
+#include "engine/port_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+namespace engine {
+namespace {
+
+using enginetest::answerFrame;
+using enginetest::devicePath;
+using enginetest::kPassword;
+using enginetest::requestFrame;
+using platform::fake::FakeSerialDevice;
+using platform::fake::FakeSerialPorts;
+using std::chrono::milliseconds;
+using Pieces = std::vector<FakeSerialDevice::Piece>;
+
+// The request of a fresh link's n-th attempt.
+std::string diagnosticRequest(int attempt) {
+  return requestFrame(static_cast<std::uint8_t>(0x20 + attempt), 0x80, kPassword);
+}
+
+const std::string kIdentityAnswer = answerFrame(0x21, 0x80, "0000", enginetest::kIdentity);
+
+struct OutcomeCase {
+  const char* name;
+  Pieces answer;  // to the one request, at 9600; none: silence
+  Outcome outcome;
+  Reason reason;
+  std::string errorCode;
+};
+
+TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
+  const std::string half = kIdentityAnswer.substr(0, 20);
+  const std::string syn = "\x16";
+  const OutcomeCase cases[] = {
+      {"sound answer", {{milliseconds(5), kIdentityAnswer}}, Outcome::Found, Reason::None, ""},
+      {"SYN keep-alive, then the answer",
+       {{milliseconds(5), syn},
+        {milliseconds(700), syn},
+        {milliseconds(700), syn},
+        {milliseconds(700), kIdentityAnswer}},
+       Outcome::Found,
+       Reason::None,
+       ""},
+      {"stray bytes, then the answer",
+       {{milliseconds(5), "\xFF\x7E" + kIdentityAnswer}},
+       Outcome::Found,
+       Reason::None,
+       ""},
+      {"error code",
+       {{milliseconds(5), answerFrame(0x21, 0x80, "0006", "")}},
+       Outcome::Incorrect,
+       Reason::ErrorCode,
+       "0006"},
+      {"NAK", {{milliseconds(5), "\x15"}}, Outcome::Incorrect, Reason::Rejected, ""},
+      {"checksum wrong",
+       {{milliseconds(5), enginetest::withBadChecksum(kIdentityAnswer)}},
+       Outcome::Incorrect,
+       Reason::BadChecksum,
+       "0000"},
+      {"answer to another command",
+       {{milliseconds(5), answerFrame(0x21, 0x28, "0000", "9600;")}},
+       Outcome::Incorrect,
+       Reason::OtherCommand,
+       "0000"},
+      {"request echoed",
+       {{milliseconds(1), diagnosticRequest(1)}},
+       Outcome::Incorrect,
+       Reason::Echo,
+       ""},
+      {"half a frame", {{milliseconds(5), half}}, Outcome::Incorrect, Reason::IncompleteFrame, ""},
+      {"bytes that are no frame",
+       {{milliseconds(5), "$GPGGA,123519,4807.038,N"}},
+       Outcome::Incorrect,
+       Reason::NoFrame,
+       ""},
+      {"the answer after a second of silence",
+       {{milliseconds(1100), kIdentityAnswer}},
+       Outcome::Silent,
+       Reason::Silent,
+       ""},
+      {"nothing", {}, Outcome::Silent, Reason::Silent, ""},
+  };
+  for (const auto& c : cases) {
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    device.expect(diagnosticRequest(1), c.answer);
+    SearchSettings settings;
+    const int speeds[] = {9600};
+    settings.speeds = speeds;
+    reglink::RegisterLink link(ports);
+
+    const std::optional<PortReport> report = searchPort(link, "ttyS1", settings);
+
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_EQ(report->outcome, c.outcome) << c.name;
+    EXPECT_EQ(report->reason, c.reason) << c.name;
+    EXPECT_EQ(report->errorCode, c.errorCode) << c.name;
+    EXPECT_EQ(report->speed, c.outcome == Outcome::Silent ? 0 : 9600) << c.name;
+    if (c.outcome == Outcome::Found) {
+      EXPECT_EQ(report->fields[0], "MODEL") << c.name;
+      EXPECT_EQ(report->fields[10], "6") << c.name;
+    }
+    EXPECT_FALSE(ports.isOpen(devicePath("ttyS1"))) << c.name;
+  }
+}
+
+TEST(SearchPort, APortThatDoesNotOpenIsBusyWithItsErrorAndNoFurtherSpeeds) {
+  for (const platform::SysError error : {EBUSY, ENOENT, EACCES}) {
+    FakeSerialPorts ports;
+    ports.failOpen(devicePath("ttyS2"), error);
+    reglink::RegisterLink link(ports);
+
+    const std::optional<PortReport> report = searchPort(link, "ttyS2", SearchSettings{});
+
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcome, Outcome::Busy);
+    EXPECT_EQ(report->reason, Reason::OpenFailed);
+    EXPECT_EQ(report->sysError, error);
+    EXPECT_EQ(ports.openRequests().size(), 1u);
+  }
+}
+
+// What the search told its callbacks, in order.
+struct Progress {
+  std::vector<std::string> events;
+  SearchSettings settings() {
+    SearchSettings s;
+    s.beforeAttempt = [this](const std::string&, int attempt, int speed) {
+      events.push_back("attempt " + std::to_string(attempt) + " at " + std::to_string(speed));
+      return true;
+    };
+    s.afterOpen = [this](const std::string&, int, int, bool opened) {
+      events.push_back(opened ? "opened" : "not opened");
+    };
+    s.onExchange = [this](const std::string&, auto, auto, const reglink::TCommandResult& r) {
+      events.push_back("exchange " + std::to_string(r.Command));
+    };
+    return s;
+  }
+};
+
+TEST(SearchPort, ASilentPortGetsEverySpeedOnceAndIsFreedAfterEachAttempt) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  Progress progress;
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", progress.settings());
+
+  EXPECT_EQ(report->outcome, Outcome::Silent);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 6; ++n) {
+    expected.push_back("attempt " + std::to_string(n) + " at " +
+                       std::to_string(reglink::kSearchSpeeds[n - 1]));
+    expected.insert(expected.end(), {"opened", "exchange 128"});
+  }
+  EXPECT_EQ(progress.events, expected);
+  // A port left open would answer the next attempt's open with "busy".
+  EXPECT_EQ(ports.openRequests(), std::vector<std::string>(6, devicePath("ttyS1")));
+  EXPECT_EQ(device.writeCalls().size(), 6u);
+  EXPECT_FALSE(ports.isOpen(devicePath("ttyS1")));
+}
+
+TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  device.expect(diagnosticRequest(1), "");
+  device.expect(diagnosticRequest(2), "\x7F\xFE noise", milliseconds(3));
+  device.expect(diagnosticRequest(3), answerFrame(0x23, 0x80, "0000", enginetest::kIdentity),
+                milliseconds(5));
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+  EXPECT_EQ(report->outcome, Outcome::Found);
+  EXPECT_EQ(report->speed, 19200);
+  EXPECT_EQ(device.lineSettings().baudRate, 19200u);
+  EXPECT_EQ(device.pendingExpectations(), 0u);
+  EXPECT_EQ(device.writeCalls().size(), 3u);  // no further speed
+}
+
+TEST(SearchPort, NoiseThatNothingLaterExplainsDecidesAtItsSpeed) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  device.expect(diagnosticRequest(1), "");
+  device.expect(diagnosticRequest(2), "\x7F\xFE noise", milliseconds(3));
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+  EXPECT_EQ(report->outcome, Outcome::Incorrect);
+  EXPECT_EQ(report->reason, Reason::NoFrame);
+  EXPECT_EQ(report->speed, 9600);
+  EXPECT_EQ(device.writeCalls().size(), 6u);
+}
+
+TEST(SearchPort, ALateAnswerIsNeverCreditedToTheNextSpeed) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  // The register uses 4800 and answers 1.1 s late, while 9600 is being tried.
+  device.expect(diagnosticRequest(1), kIdentityAnswer, milliseconds(1100));
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+  EXPECT_EQ(report->outcome, Outcome::Silent);
+  EXPECT_EQ(report->speed, 0);
+}
+
+TEST(SearchPort, StopsBeforeAnAttemptWhenAskedAndLeavesThePortUndecided) {
+  FakeSerialPorts ports;
+  ports.add(devicePath("ttyS1"));
+  SearchSettings settings;
+  settings.beforeAttempt = [](const std::string&, int attempt, int) { return attempt < 3; };
+  reglink::RegisterLink link(ports);
+
+  EXPECT_FALSE(searchPort(link, "ttyS1", settings));
+  EXPECT_EQ(ports.openRequests().size(), 2u);
+  EXPECT_FALSE(ports.isOpen(devicePath("ttyS1")));
+}
+
+}  // namespace
+}  // namespace engine

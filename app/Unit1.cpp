@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "application.h"
-#include "link/reglink.h"
+#include "link/register_link.h"
 #include "portcontrol/port_control.h"
 #include "portcontrol/streaming.h"
 #include "register_entry.h"
@@ -36,7 +36,8 @@ TForm1::TForm1(reglink::RegisterLink& link, QWidget* parent)
   ui->setupUi(this);
   PortControl1->setParent(this);  // the form owns it
   PortControl1->SetName(QStringLiteral("PortControl1"));
-  for (const auto& stored : kPortControl1Stored) restoreProperty(*PortControl1, stored.name, stored.value);
+  for (const auto& stored : kPortControl1Stored)
+    restoreProperty(*PortControl1, stored.name, stored.value);
   // A tool window with the system menu and minimize icons; its size is fixed in the form.
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -52,19 +53,29 @@ TForm1::TForm1(reglink::RegisterLink& link, QWidget* parent)
   connect(ui->Button2, &QPushButton::clicked, this, handle(&TForm1::Button2Click, ui->Button2));
   connect(ui->Button4, &QPushButton::clicked, this, handle(&TForm1::Button4Click, ui->Button4));
   connect(ui->Button3, &QPushButton::clicked, this, handle(&TForm1::Button3Click, ui->Button3));
+  // Return presses the focused button as Space does; Qt gives buttons that only in dialogs.
+  for (QPushButton* button : {ui->Button1, ui->Button2, ui->Button4, ui->Button3}) {
+    button->setAutoDefault(true);
+  }
   ui->ListBox2->viewport()->installEventFilter(this);
 }
 
 TForm1::~TForm1() = default;
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui->ListBox2->viewport() && event->type() == QEvent::MouseButtonRelease) {
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint at = mouse->position().toPoint();
-    TApplication::Run([&] {
-      ListBox2MouseUp(ui->ListBox2, mouse->button(), mouse->modifiers(), at.x(), at.y());
-    });
+  const QEvent::Type type = event->type();
+  const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                          type == QEvent::MouseButtonRelease;
+  if (watched != ui->ListBox2->viewport() || !mouseEvent) {
+    return QWidget::eventFilter(watched, event);
   }
+  const auto* mouse = static_cast<QMouseEvent*>(event);
+  // A list box selects with the left button only: the entry Button4 works on stays selected
+  // when another one is shown with the right or middle button.
+  if (type != QEvent::MouseButtonRelease) return mouse->button() != Qt::LeftButton;
+  const QPoint at = mouse->position().toPoint();
+  TApplication::Run(
+      [&] { ListBox2MouseUp(ui->ListBox2, mouse->button(), mouse->modifiers(), at.x(), at.y()); });
   return QWidget::eventFilter(watched, event);
 }
 
@@ -87,6 +98,7 @@ void TForm1::showRegister(const FPList& record) {
                               ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit10, ui->Edit11, ui->Edit12};
   for (std::size_t i = 0; i < record.Texts.size(); ++i) {
     edits[i]->setText(app::fromCp1251(record.Texts[i]));
+    edits[i]->setCursorPosition(0);  // a value longer than its box shows its beginning
   }
   ui->ComboBox1->setEditText(QString::number(record.Speed));
 }

@@ -14,6 +14,9 @@ namespace reglink {
 class RegisterLink;
 struct TCommandResult;
 }  // namespace reglink
+namespace engine {
+struct PortReport;
+}
 
 // The tool's one window: lists the ports, searches them for registers, shows a register and
 // changes its line speed. Every change of state after the start is made by the five handlers.
@@ -40,8 +43,8 @@ class TForm1 : public QWidget {
   void Button3Click(QObject* Sender);
 
   TPortControl* PortControl1;  // the form uses only its class-wide port listing
-  reglink::TCommandResult* LastResult = nullptr;  // owned by the link
-  FPList* CurrentRegister = nullptr;              // owned by its ListBox2 entry
+  const reglink::TCommandResult* LastResult = nullptr;  // owned by the link
+  FPList* CurrentRegister = nullptr;                    // owned by its ListBox2 entry
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,7 +55,7 @@ class TForm1 : public QWidget {
 
   PortOutcome searchPort(int row);
   void highlightPort(int row);
-  void addFoundRegister(const std::string& port, int speed);
+  void addFoundRegister(const engine::PortReport& report);
   void showRegister(const FPList& record);
 
   std::unique_ptr<Ui::TForm1> ui;

@@ -9,7 +9,7 @@ namespace app {
 namespace {
 
 void showRealBox(QWidget* parent, const QString& text, BoxKind kind) {
-  const QString title = QApplication::applicationDisplayName();
+  const QString title = QApplication::applicationName();
   if (kind == BoxKind::Error) {
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
   } else {
@@ -24,7 +24,9 @@ MessageBoxFunction& currentBox() {
 
 }  // namespace
 
-void showMessage(QWidget* parent, const QString& text, BoxKind kind) { currentBox()(parent, text, kind); }
+void showMessage(QWidget* parent, const QString& text, BoxKind kind) {
+  currentBox()(parent, text, kind);
+}
 
 MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement) {
   if (!replacement) replacement = showRealBox;

@@ -1,11 +1,9 @@
-#include "Unit1.h"
-
 #include <QCoreApplication>
 
-#include "link/reglink.h"
+#include "Unit1.h"
+#include "engine/port_search.h"
 #include "message_box.h"
 #include "register_entry.h"
-#include "register_verdict.h"
 #include "text_edge.h"
 #include "ui_Unit1.h"
 
@@ -52,36 +50,38 @@ void TForm1::Button2Click(QObject*) {
 }
 
 TForm1::PortOutcome TForm1::searchPort(int row) {
-  const QString portText = ui->ListBox1->item(row)->text();
-  const std::string port = app::toCp1251(portText);
-  int attempt = 0;
-  for (const int speed : reglink::kSearchSpeeds) {
-    ui->ProgressBar3->setValue(++attempt);
+  // The engine decides the port; the window follows its attempts as the user sees them.
+  engine::SearchSettings settings;
+  settings.beforeAttempt = [this](const std::string&, int attempt, int) {
+    ui->ProgressBar3->setValue(attempt);
     ui->ProgressBar3->repaint();
     QCoreApplication::processEvents();  // no link is open here
-    if (closedDuringSearch_) return PortOutcome::WindowClosed;
-
-    if (link_.OpenLink(port.c_str(), speed) == -1) {
-      ui->ListBox3->addItem(portText);
-      highlightPort(row);
-      repaint();
-      return PortOutcome::Decided;
-    }
+    return !closedDuringSearch_;
+  };
+  settings.afterOpen = [this, row](const std::string&, int, int, bool) {
     highlightPort(row);
     repaint();
-    int status = 0;
-    LastResult = link_.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
-    if ((LastResult->Flags & reglink::CR_NO_ANSWER) != 0) {
-      link_.CloseLink();
-      continue;
-    }
-    if (app::answeredWell(*LastResult)) {
-      addFoundRegister(port, speed);
-    } else {
+  };
+  settings.onExchange = [this](const std::string&, auto, auto,
+                               const reglink::TCommandResult& result) { LastResult = &result; };
+
+  const QString portText = ui->ListBox1->item(row)->text();
+  const std::optional<engine::PortReport> report =
+      engine::searchPort(link_, app::toCp1251(portText), settings);
+  if (!report) return PortOutcome::WindowClosed;
+  switch (report->outcome) {
+    case engine::Outcome::Found:
+      addFoundRegister(*report);
+      return PortOutcome::Decided;
+    case engine::Outcome::Incorrect:
       ui->ListBox2->addItem(portText + QStringLiteral("; Устройство отвечаеn некорректно"));
-    }
-    link_.CloseLink();
-    return PortOutcome::Decided;
+      return PortOutcome::Decided;
+    case engine::Outcome::Busy:
+      ui->ListBox3->addItem(portText);
+      repaint();
+      return PortOutcome::Decided;
+    case engine::Outcome::Silent:
+      break;
   }
   return PortOutcome::Silent;
 }
@@ -91,13 +91,11 @@ void TForm1::highlightPort(int row) {
   if (row > 0) ui->ListBox1->item(row - 1)->setSelected(false);
 }
 
-void TForm1::addFoundRegister(const std::string& port, int speed) {
+void TForm1::addFoundRegister(const engine::PortReport& report) {
   auto record = std::make_unique<FPList>();
-  record->Texts[0] = port;
-  for (int i = 0; i + 1 < static_cast<int>(record->Texts.size()); ++i) {
-    record->Texts[i + 1] = app::answerField(*LastResult, i);
-  }
-  record->Speed = speed;
+  record->Texts[0] = report.port;
+  std::copy(report.fields.begin(), report.fields.end(), record->Texts.begin() + 1);
+  record->Speed = report.speed;
   CurrentRegister = record.get();
 
   auto* entry = new app::RegisterEntry(std::move(record));

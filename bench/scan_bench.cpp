@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/port_scan.h"
+#include "engine/port_scan.h"
 #include "platform/serial_device.h"
 #include "sim/sim.h"
 
@@ -21,9 +21,10 @@ void scanSilentPorts(benchmark::State& state, bool parallel) {
     names.push_back(silent.emplace_back(std::make_unique<sim::SilentPort>())->portName());
   }
   for (auto _ : state) {
-    const auto reports = cli::scanPorts(platform::systemSerialPorts(), names, {}, parallel);
+    const auto reports = engine::scanPorts(platform::systemSerialPorts(), names, {},
+                                           parallel ? engine::kScanParallelism : 1);
     for (const auto& report : reports) {
-      if (report.outcome != cli::Outcome::Silent) state.SkipWithError("a port was not silent");
+      if (report.outcome != engine::Outcome::Silent) state.SkipWithError("a port was not silent");
     }
   }
   state.counters["ports"] = static_cast<double>(portCount);

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "cli/demo_registers.h"
-#include "cli/number_readings.h"
 #include "cli/port_argument.h"
-#include "cli/port_scan.h"
 #include "cli/report_format.h"
 #include "cli/scan_progress.h"
-#include "cli/speed_change.h"
+#include "cli/terminal_text.h"
 #include "cli/trace.h"
+#include "engine/number_reading.h"
+#include "engine/port_scan.h"
+#include "engine/speed_change.h"
 #include "link/reglink.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/port_device_class.h"
@@ -52,9 +53,8 @@ class Run {
     if (options_.trace) {
       onExchange_ = [this](const std::string& port, auto sentAt, auto answeredAt,
                            const reglink::TCommandResult& result) {
-        trace_.exchange(port, sentAt,
-                        {result.RequestFrame, reglink::RequestFrameLength(result)}, answeredAt,
-                        {result.RawAnswer, result.RawAnswerLength});
+        trace_.exchange(port, sentAt, {result.RequestFrame, reglink::RequestFrameLength(result)},
+                        answeredAt, {result.RawAnswer, result.RawAnswerLength});
       };
     }
   }
@@ -74,7 +74,7 @@ class Run {
   std::ostream& err_;
   bool errIsTerminal_;
   TraceWriter trace_;
-  ExchangeObserver onExchange_;
+  engine::ExchangeObserver onExchange_;
   std::unique_ptr<DemoRegisters> demo_;
 };
 
@@ -116,7 +116,7 @@ int Run::ports() {
   if (options_.json) {
     out_ << dumpJson({{"ports", names}}) << '\n';
   } else {
-    for (const auto& name : names) out_ << name << '\n';
+    for (const auto& name : names) out_ << portText(name) << '\n';
   }
   return names.empty() ? kExitNothingFound : kExitDone;
 }
@@ -136,53 +136,61 @@ int Run::scan(const std::vector<std::string>& arguments, bool sequential) {
     return kExitNothingFound;
   }
 
-  ScanSettings settings;
+  engine::SearchSettings settings;
   settings.password = options_.password;
   settings.onExchange = onExchange_;
   std::optional<ScanProgress> progress;
   if (errIsTerminal_ && !options_.trace) {
     progress.emplace(err_, names.size(), settings.speeds.size());
-    settings.onAttempt = [&](const std::string& port, int attempt, int speed) {
+    settings.beforeAttempt = [&](const std::string& port, int attempt, int speed) {
       progress->attempt(port, attempt, speed);
+      return true;
     };
-    settings.onPortDone = [&](const PortReport&) { progress->portDone(); };
+    settings.onPortDone = [&](const engine::PortReport&) { progress->portDone(); };
   }
-  const std::vector<PortReport> reports =
-      scanPorts(platform::systemSerialPorts(), names, settings, !sequential);
+  const std::vector<engine::PortReport> reports = engine::scanPorts(
+      platform::systemSerialPorts(), names, settings, sequential ? 1 : engine::kScanParallelism);
   if (progress) progress->finish();
 
   out_ << (options_.json ? dumpJson(scanJson(reports)) + '\n' : scanText(reports));
-  return std::any_of(reports.begin(), reports.end(), registerAnswered) ? kExitDone
-                                                                      : kExitNothingFound;
+  // Only a register found counts: a busy port or an unsound answer is not a find.
+  const bool found = std::any_of(reports.begin(), reports.end(), [](const auto& report) {
+    return report.outcome == engine::Outcome::Found;
+  });
+  return found ? kExitDone : kExitNothingFound;
 }
 
 int Run::info(const std::string& argument, int speed) {
-  ScanSettings settings;
+  engine::SearchSettings settings;
   const int speeds[] = {speed};
   settings.speeds = speeds;
   settings.password = options_.password;
   settings.onExchange = onExchange_;
   reglink::RegisterLink link(platform::systemSerialPorts());
-  const PortReport report = scanPort(link, portName(argument), settings);
+  // Without a stop in its settings a search always ends with a report.
+  const engine::PortReport report = *engine::searchPort(link, portName(argument), settings);
 
   if (options_.json) {
     out_ << dumpJson(portJson(report)) << '\n';
-  } else if (report.outcome == Outcome::Found) {
+  } else if (report.outcome == engine::Outcome::Found) {
     out_ << infoText(report);
   } else {
     err_ << "speedconf-cli: " << attemptFailureText(report, speed);
   }
-  return report.outcome == Outcome::Found ? kExitDone : kExitNothingFound;
+  return report.outcome == engine::Outcome::Found ? kExitDone : kExitNothingFound;
 }
 
 int Run::setSpeed(const std::string& argument, int speed, int to) {
   reglink::RegisterLink link(platform::systemSerialPorts());
-  const SpeedChangeReport report =
-      changeSpeed(link, portName(argument), speed, to, options_.password, onExchange_);
+  engine::SpeedChangeRequest request{portName(argument), speed, std::to_string(to),
+                                     options_.password};
+  engine::SpeedChangeCallbacks callbacks;
+  callbacks.onExchange = onExchange_;
+  const engine::SpeedChangeReport report = engine::changeSpeed(link, request, callbacks);
   if (options_.json) {
-    out_ << dumpJson(speedChangeJson(report)) << '\n';
+    out_ << dumpJson(speedChangeJson(report, to)) << '\n';
   } else {
-    (report.ok ? out_ : err_) << speedChangeText(report);
+    (report.ok ? out_ : err_) << speedChangeText(report, to);
   }
   return report.ok ? kExitDone : kExitNothingFound;
 }
@@ -190,7 +198,7 @@ int Run::setSpeed(const std::string& argument, int speed, int to) {
 // Line speeds as the user types them: a whole decimal number above zero, nothing else.
 const CLI::Validator kSpeed(
     [](std::string& text) -> std::string {
-      const std::optional<int> speed = readDecimal(text);
+      const std::optional<std::int32_t> speed = engine::readDecimal(text);
       if (!speed) return "not a whole number: \"" + text + "\"";
       if (*speed <= 0) return "not a line speed: " + text;
       return {};
@@ -204,9 +212,10 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
-  CLI::App app{"speedconf-cli: finds fiscal registers on serial ports, shows what they are and "
-               "changes their line speed.",
-               "speedconf-cli"};
+  CLI::App app{
+      "speedconf-cli: finds fiscal registers on serial ports, shows what they are and "
+      "changes their line speed.",
+      "speedconf-cli"};
   app.fallthrough();  // the global options may also follow the command
   app.require_subcommand(1);
   GlobalOptions options;
@@ -228,9 +237,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   std::string infoPort;
   int infoSpeed = 0;
   info->add_option("PORT", infoPort, "The register's port")->required();
-  info->add_option("--speed", infoSpeed, "The register's line speed")
-      ->required()
-      ->check(kSpeed);
+  info->add_option("--speed", infoSpeed, "The register's line speed")->required()->check(kSpeed);
 
   auto* setSpeed = app.add_subcommand("set-speed", "Change the line speed of a register");
   std::string setPort;
@@ -247,7 +254,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   } catch (const CLI::Success& e) {  // --help
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    err << "speedconf-cli: " << firstLine(e.what()) << " (see --help)\n";
+    err << "speedconf-cli: " << terminalText(firstLine(e.what())) << " (see --help)\n";
     return kExitUsage;
   }
 
@@ -258,10 +265,10 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     if (app.got_subcommand(info)) return run.info(infoPort, infoSpeed);
     return run.setSpeed(setPort, setFrom, setTo);
   } catch (const UsageError& e) {
-    err << "speedconf-cli: " << e.what() << '\n';
+    err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;
   } catch (const std::exception& e) {
-    err << "speedconf-cli: " << firstLine(e.what()) << '\n';
+    err << "speedconf-cli: " << terminalText(firstLine(e.what())) << '\n';
     return kExitNothingFound;
   }
 }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "cli/terminal_text.h"
 #include "platform/cp1251.h"
 
 namespace cli {
 
+using engine::Outcome;
+using engine::PortReport;
 using platform::cp1251::toUtf8;
 using namespace platform::cp1251::literals;
 
@@ -14,7 +17,7 @@ namespace {
 
 // The window's labels: the port, the eleven identity fields in answer order, the speed.
 const char* const kPortLabel = "Последовательный порт:"_cp1251;
-const std::array<const char*, kIdentityFieldCount> kFieldLabels = {
+const std::array<const char*, engine::kIdentityFieldCount> kFieldLabels = {
     "Модель:"_cp1251,
     "Версия:"_cp1251,
     "Страна:"_cp1251,
@@ -32,28 +35,43 @@ const char* const kSpeedLabel = "Скорость:"_cp1251;
 // A multi-line register message on one line of a table.
 std::string oneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
-  text.erase(std::unique(text.begin(), text.end(),
-                         [](char a, char b) { return a == ' ' && b == ' '; }),
-             text.end());
+  text.erase(
+      std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      text.end());
   return text;
 }
+
+// A register's text (code page 1251) for the terminal, on one line.
+std::string shown(const std::string& text) { return terminalText(toUtf8(oneLine(text))); }
 
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
 }
 
+// The code of the frame, where one came, then what it means.
+std::string problemText(const PortReport& report) {
+  std::string text = report.errorCode.empty() ? "" : shown(report.errorCode) + " ";
+  return text + shown(report.message);
+}
+
 }  // namespace
 
 std::string_view outcomeName(Outcome outcome) {
   switch (outcome) {
-    case Outcome::Found: return "found";
-    case Outcome::Incorrect: return "incorrect";
-    case Outcome::Busy: return "busy";
-    case Outcome::Silent: return "silent";
+    case Outcome::Found:
+      return "found";
+    case Outcome::Incorrect:
+      return "incorrect";
+    case Outcome::Busy:
+      return "busy";
+    case Outcome::Silent:
+      return "silent";
   }
   return "silent";
 }
+
+std::string portText(std::string_view port) { return terminalText(port); }
 
 nlohmann::json portJson(const PortReport& report) {
   nlohmann::json json{{"port", report.port}, {"outcome", outcomeName(report.outcome)}};
@@ -65,6 +83,8 @@ nlohmann::json portJson(const PortReport& report) {
     json["speed"] = report.speed;
     json["error_code"] = toUtf8(report.errorCode);
     json["message"] = toUtf8(report.message);
+  } else if (report.outcome == Outcome::Busy && !report.message.empty()) {
+    json["message"] = toUtf8(report.message);
   }
   return json;
 }
@@ -75,10 +95,13 @@ nlohmann::json scanJson(const std::vector<PortReport>& reports) {
   return {{"ports", std::move(ports)}};
 }
 
-nlohmann::json speedChangeJson(const SpeedChangeReport& report) {
+nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) {
   nlohmann::json json{
-      {"port", report.port}, {"speed", report.speed}, {"to", report.to}, {"ok", report.ok}};
-  if (!report.ok) json["message"] = toUtf8(report.message);
+      {"port", report.port}, {"speed", report.speed}, {"to", to}, {"ok", report.ok}};
+  if (const engine::StepReport* failure = report.failure()) {
+    json["message"] = toUtf8(failure->message);
+    if (!failure->detail.empty()) json["detail"] = toUtf8(failure->detail);
+  }
   return json;
 }
 
@@ -87,17 +110,20 @@ std::string dumpJson(const nlohmann::json& json) {
 }
 
 std::string scanText(const std::vector<PortReport>& reports) {
+  std::vector<std::string> ports;
   std::size_t portWidth = 4;
-  for (const auto& report : reports) portWidth = std::max(portWidth, report.port.size());
-  std::string text = padded("PORT", portWidth + 2) + "OUTCOME    SPEED   REGISTER\n";
   for (const auto& report : reports) {
-    std::string line = padded(report.port, portWidth + 2) +
-                       padded(std::string(outcomeName(report.outcome)), 11);
-    if (registerAnswered(report)) line += padded(std::to_string(report.speed), 8);
-    if (report.outcome == Outcome::Found) line += toUtf8(report.fields[0]);
-    if (report.outcome == Outcome::Incorrect) {
-      line += toUtf8(report.errorCode) + " " + toUtf8(oneLine(report.message));
-    }
+    portWidth = std::max(portWidth, ports.emplace_back(portText(report.port)).size());
+  }
+  std::string text = padded("PORT", portWidth + 2) + "OUTCOME    SPEED   REGISTER\n";
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const PortReport& report = reports[i];
+    std::string line =
+        padded(ports[i], portWidth + 2) + padded(std::string(outcomeName(report.outcome)), 11);
+    const bool answered = report.outcome == Outcome::Found || report.outcome == Outcome::Incorrect;
+    line += padded(answered ? std::to_string(report.speed) : "", 8);
+    if (report.outcome == Outcome::Found) line += shown(report.fields[0]);
+    if (report.outcome != Outcome::Found) line += problemText(report);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + '\n';
   }
@@ -109,21 +135,25 @@ std::string infoText(const PortReport& report) {
   std::size_t width = std::string_view(kPortLabel).size();
   for (const char* label : kFieldLabels) width = std::max(width, std::string_view(label).size());
   const auto line = [width](const char* label, const std::string& value) {
-    return toUtf8(padded(label, width + 1) + value) + '\n';
+    return toUtf8(padded(label, width + 1)) + value + '\n';
   };
-  std::string text = line(kPortLabel, report.port) + line(kSpeedLabel, std::to_string(report.speed));
-  for (std::size_t i = 0; i < kIdentityFieldCount; ++i) text += line(kFieldLabels[i], report.fields[i]);
+  std::string text =
+      line(kPortLabel, portText(report.port)) + line(kSpeedLabel, std::to_string(report.speed));
+  for (std::size_t i = 0; i < engine::kIdentityFieldCount; ++i) {
+    text += line(kFieldLabels[i], shown(report.fields[i]));
+  }
   return text;
 }
 
 std::string attemptFailureText(const PortReport& report, int speed) {
-  const std::string port = report.port + ": ";
+  const std::string port = portText(report.port) + ": ";
   switch (report.outcome) {
     case Outcome::Busy:
+      if (!report.message.empty()) return port + shown(report.message) + '\n';
       return port + "the port cannot be opened (absent, or held by another process)\n";
     case Outcome::Incorrect:
-      return port + "the register answered incorrectly at " + std::to_string(speed) + " baud: " +
-             toUtf8(report.errorCode) + " " + toUtf8(oneLine(report.message)) + '\n';
+      return port + "the register answered incorrectly at " + std::to_string(speed) +
+             " baud: " + problemText(report) + '\n';
     case Outcome::Silent:
     case Outcome::Found:
       break;
@@ -131,10 +161,15 @@ std::string attemptFailureText(const PortReport& report, int speed) {
   return port + "no answer at " + std::to_string(speed) + " baud\n";
 }
 
-std::string speedChangeText(const SpeedChangeReport& report) {
-  std::string text = report.port + ": " + std::to_string(report.speed) + " -> " +
-                     std::to_string(report.to) + " ";
-  text += report.ok ? "done" : toUtf8(oneLine(report.message));
+std::string speedChangeText(const engine::SpeedChangeReport& report, int to) {
+  std::string text = portText(report.port) + ": " + std::to_string(report.speed) + " -> " +
+                     std::to_string(to) + " ";
+  if (const engine::StepReport* failure = report.failure()) {
+    text += shown(failure->message);
+    if (!failure->detail.empty()) text += " (" + shown(failure->detail) + ")";
+  } else {
+    text += "done";
+  }
   return text + '\n';
 }
 

@@ -68,7 +68,6 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
     if (!opened) {
       report.outcome = Outcome::Busy;
       report.reason = Reason::OpenFailed;
-      report.message = reasonText(Reason::OpenFailed);
       report.sysError = link.openError();
       decided = true;
       break;

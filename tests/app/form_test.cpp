@@ -21,6 +21,11 @@ class FormTest : public QObject {
   void startsAsTheFormDescribes() {
     Window w;
     QCOMPARE(w.form.windowTitle(), QStringLiteral("Конфигуратор скорости"));
+    // Qt appends a display name to every window title once one is set; none is.
+    const QString applicationName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(applicationName);
     QCOMPARE(w.form.size(), QSize(578, 383));
     QCOMPARE(w.form.minimumSize(), w.form.maximumSize());  // cannot be resized
     QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -43,7 +48,8 @@ class FormTest : public QObject {
       QCOMPARE(w.list(name)->count(), 0);
       QCOMPARE(w.list(name)->selectionMode(), QAbstractItemView::SingleSelection);
     }
-    for (int i = 1; i <= 12; ++i) QVERIFY(w.text(qPrintable(QStringLiteral("Edit%1").arg(i))).isEmpty());
+    for (int i = 1; i <= 12; ++i)
+      QVERIFY(w.text(qPrintable(QStringLiteral("Edit%1").arg(i))).isEmpty());
     auto* speeds = w.child<QComboBox>("ComboBox1");
     QVERIFY(speeds->isEditable());
     QVERIFY(speeds->currentText().isEmpty());
@@ -51,7 +57,8 @@ class FormTest : public QObject {
     for (int i = 0; i < speeds->count(); ++i) items << speeds->itemText(i);
     QCOMPARE(items, QStringList({"4800", "9600", "19200", "38400", "57600", "115200"}));
     auto* progress = w.child<QProgressBar>("ProgressBar3");
-    QCOMPARE(std::tuple(progress->minimum(), progress->maximum(), progress->value()), std::tuple(0, 6, 0));
+    QCOMPARE(std::tuple(progress->minimum(), progress->maximum(), progress->value()),
+             std::tuple(0, 6, 0));
 
     QCOMPARE(w.list("ListBox2")->palette().color(QPalette::Text), QColor(0, 128, 0));
     QCOMPARE(w.list("ListBox3")->palette().color(QPalette::Text), QColor(255, 0, 0));
@@ -75,10 +82,11 @@ class FormTest : public QObject {
       }
       chain << at->objectName();
     }
-    QCOMPARE(chain, QStringList({"ListBox1", "Button1", "ListBox2", "Button2", "Button3",
-                                 "ComboBox1", "Button4", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
-                                 "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11", "Edit12",
-                                 "ListBox3", "CheckBox1"}));
+    QCOMPARE(chain,
+             QStringList({"ListBox1", "Button1",  "ListBox2", "Button2", "Button3", "ComboBox1",
+                          "Button4",  "Edit1",    "Edit2",    "Edit3",   "Edit4",   "Edit5",
+                          "Edit6",    "Edit7",    "Edit8",    "Edit9",   "Edit10",  "Edit11",
+                          "Edit12",   "ListBox3", "CheckBox1"}));
   }
 
   void listsThePortsOnce_data() {
@@ -104,10 +112,24 @@ class FormTest : public QObject {
     QCOMPARE(w.entries("ListBox1"), ports);
     QVERIFY(!w.child<QPushButton>("Button1")->isEnabled());
     QCOMPARE(w.child<QPushButton>("Button2")->isEnabled(), !ports.isEmpty());
-    QCOMPARE(w.messages.texts(), ports.isEmpty() ? QStringList({"Последовательные порты не найдены!"})
-                                                  : QStringList());
+    QCOMPARE(w.messages.texts(),
+             ports.isEmpty() ? QStringList({"Последовательные порты не найдены!"}) : QStringList());
     w.click("Button1");  // disabled: the listing is not repeated
     QCOMPARE(w.entries("ListBox1"), ports);
+  }
+
+  void returnPressesTheFocusedButton() {
+    Window w;
+    platform::MemoryPortDeviceClass portClass({"ttyS1"});
+    const platform::ScopedPortDeviceClass listing(portClass);
+    auto* listButton = w.child<QPushButton>("Button1");
+    listButton->setFocus();
+    QTest::keyClick(listButton, Qt::Key_Return);
+    QCOMPARE(w.entries("ListBox1"), QStringList({"ttyS1"}));
+    auto* exitButton = w.child<QPushButton>("Button3");
+    exitButton->setFocus();
+    QTest::keyClick(exitButton, Qt::Key_Enter);
+    QVERIFY(!w.form.isVisible());
   }
 
   void ctrlClickMarksSeveralPorts() {

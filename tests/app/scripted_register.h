@@ -13,7 +13,8 @@
 
 namespace apptest {
 
-// An answer frame as a register sends it, checksum computed here.
+// An answer frame as a register sends it, checksum computed here; the register gives it the SEQ
+// of the request it answers.
 std::string answerFrame(int command, std::string_view code, std::string_view data);
 inline const std::string kNak = "\x15";
 
@@ -26,7 +27,9 @@ class ScriptedRegister {
 
   // The next request of `command` gets `bytes` (a frame, a NAK, garbage); without a scripted
   // answer a command gets its default, and a command without a default gets silence.
-  void answerNext(int command, std::string bytes) { scripted_[command].push_back(std::move(bytes)); }
+  void answerNext(int command, std::string bytes) {
+    scripted_[command].push_back(std::move(bytes));
+  }
   void answerAlways(int command, std::string bytes) { defaults_[command] = std::move(bytes); }
   // A request of `command` gets no answer at all.
   void silenceNext(int command) { answerNext(command, std::string()); }

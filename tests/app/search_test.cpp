@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -50,7 +51,8 @@ class SearchTest : public QObject {
     QCOMPARE(w.entries("ListBox3"), QStringList({"busy"}));
     QCOMPARE(opened.count(u"busy"), 1);  // no further speed is tried on a busy port
     QCOMPARE(speedsTried(first), (std::vector<std::uint32_t>{4800, 9600}));
-    QCOMPARE(speedsTried(silent), (std::vector<std::uint32_t>{4800, 9600, 19200, 38400, 57600, 115200}));
+    QCOMPARE(speedsTried(silent),
+             (std::vector<std::uint32_t>{4800, 9600, 19200, 38400, 57600, 115200}));
     QCOMPARE(speedsTried(second), (std::vector<std::uint32_t>{4800, 9600, 19200}));
     QVERIFY(!first.isOpen() && !silent.isOpen() && !second.isOpen());
 
@@ -67,15 +69,24 @@ class SearchTest : public QObject {
     QCOMPARE(w.child<QProgressBar>("ProgressBar3")->value(), 0);
     QVERIFY(w.child<QLabel>("Label14")->text().isEmpty());
 
-    // A release of any button over an entry shows it again; below the entries, nothing.
-    w.releaseOverRegister(0, Qt::RightButton);
+    for (int i = 1; i <= 12; ++i) {  // every value shows its beginning
+      QCOMPARE(w.child<QLineEdit>(qPrintable(QStringLiteral("Edit%1").arg(i)))->cursorPosition(),
+               0);
+    }
+
+    // A click of any button over an entry shows it again; below the entries, nothing. Only the
+    // left button selects, so the speed change still works on the second register.
+    w.clickRegister(0, Qt::RightButton);
     QCOMPARE(w.text("Edit1"), QStringLiteral("regA"));
     QCOMPARE(w.child<QComboBox>("ComboBox1")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(w.list("ListBox2")->selectedItems().value(0), w.list("ListBox2")->item(1));
     w.typeInto("Edit2", QStringLiteral("typed"));
     QTest::mouseRelease(w.list("ListBox2")->viewport(), Qt::LeftButton, {}, QPoint(5, 120));
     QCOMPARE(w.text("Edit2"), QStringLiteral("typed"));
-    w.releaseOverRegister(1, Qt::MiddleButton);
+    w.clickRegister(1, Qt::MiddleButton);
     QCOMPARE(w.text("Edit2"), QStringLiteral("МОДЕЛЬ-Б"));
+    w.clickRegister(0, Qt::MiddleButton);
+    QCOMPARE(w.list("ListBox2")->selectedItems().value(0), w.list("ListBox2")->item(1));
 
     // A second search starts afresh.
     w.messages.boxes.clear();
@@ -107,7 +118,7 @@ class SearchTest : public QObject {
 
     // Nothing to show and nothing to reprogram: no exchange takes place.
     w.list("ListBox2")->setCurrentRow(0);
-    w.releaseOverRegister(0);
+    w.clickRegister(0);
     w.click("Button4");
     QVERIFY(w.text("Edit1").isEmpty());
     QCOMPARE(reg.requests().size(), std::size_t{1});
@@ -116,7 +127,8 @@ class SearchTest : public QObject {
 
   void onlyMarkedPortsWhenTheBoxIsChecked() {
     Window w;
-    for (const char* port : {"p1", "p2", "p3"}) apptest::giveDefaultAnswers(w.ports.add(port, 4800), port);
+    for (const char* port : {"p1", "p2", "p3"})
+      apptest::giveDefaultAnswers(w.ports.add(port, 4800), port);
     w.listPorts({"p1", "p2", "p3"});
     w.child<QCheckBox>("CheckBox1")->setChecked(true);
 
@@ -134,7 +146,8 @@ class SearchTest : public QObject {
   void theBoxIsReadAnewForEveryPort() {
     Window w;
     // At 9600 a port takes two attempts, so the click lands while it is searched.
-    for (const char* port : {"p1", "p2", "p3"}) apptest::giveDefaultAnswers(w.ports.add(port, 9600), port);
+    for (const char* port : {"p1", "p2", "p3"})
+      apptest::giveDefaultAnswers(w.ports.add(port, 9600), port);
     w.listPorts({"p1", "p2", "p3"});
     auto* onlyMarked = w.child<QCheckBox>("CheckBox1");
     // The user clicks the box once while p1 is searched.
@@ -156,7 +169,8 @@ class SearchTest : public QObject {
 
   void clicksDuringASearchAreSafe() {
     Window w;
-    for (const char* port : {"p1", "p2"}) apptest::giveDefaultAnswers(w.ports.add(port, 9600), port);
+    for (const char* port : {"p1", "p2"})
+      apptest::giveDefaultAnswers(w.ports.add(port, 9600), port);
     w.listPorts({"p1", "p2"});
     // While p2 is searched the user clicks the search again and shows p1's entry: the search
     // goes on undisturbed and p1's record stays alive.
@@ -165,7 +179,7 @@ class SearchTest : public QObject {
       if (port == "p2" && searchClicks++ == 0) {
         QTimer::singleShot(0, &w.form, [&] {
           w.click("Button2");
-          w.releaseOverRegister(0);
+          w.clickRegister(0);
         });
       }
     };

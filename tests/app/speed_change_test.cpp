@@ -55,16 +55,17 @@ class SpeedChangeTest : public QObject {
     f.w.click("Button4");
     QCOMPARE(f.reg.requests().back().baud, 1200u);
     f.w.typeInto("ComboBox1", QStringLiteral("9600"));
-    f.w.releaseOverRegister(0);
+    f.w.clickRegister(0);
     QCOMPARE(f.w.child<QComboBox>("ComboBox1")->currentText(), QStringLiteral("1200"));
   }
 
-  void readsHexFieldsLenientlyAndDecimalFieldsStrictly() {
+  void sendsEveryFieldBackUnchangedInValue() {
     FoundRegister f;
-    f.reg.answerNext(0x28, answerFrame(0x28, "0000", "4800;-3; 0x1a;ff;zz;-1;7;"));
+    f.reg.answerNext(0x28, answerFrame(0x28, "0000", "4800;-3;1a;ff;80000000;FFFFFFFF;7;"));
     f.w.typeInto("ComboBox1", QStringLiteral("9600"));
     f.w.click("Button4");
-    QCOMPARE(f.reg.requests().back().data, std::string("538164;9600;-3;001A;FF;00;FFFFFFFF;07;"));
+    QCOMPARE(f.reg.requests().back().data,
+             std::string("538164;9600;-3;001A;FF;80000000;FFFFFFFF;07;"));
   }
 
   void everyFailureHasItsMessageAndClosesTheLink_data() {
@@ -72,18 +73,28 @@ class SpeedChangeTest : public QObject {
     QTest::addColumn<std::string>("answer27");
     QTest::addColumn<bool>("sends27");
     QTest::addColumn<QString>("message");
-    const QString readTimeout = QStringLiteral("Таймаут устройства! Ошибка чтения параметров регистратора!");
+    const QString readTimeout =
+        QStringLiteral("Таймаут устройства! Ошибка чтения параметров регистратора!");
     const QString readError = QStringLiteral("Ошибка чтения параметров регистратора!");
-    const QString writeTimeout = QStringLiteral("Таймаут устройства! Ошибка установки параментров регистратора!");
+    const QString writeTimeout =
+        QStringLiteral("Таймаут устройства! Ошибка установки параментров регистратора!");
     const QString writeError = QStringLiteral("Ошибка установки параментров регистратора");
     const std::string good28 = answerFrame(0x28, "0000", apptest::kParamsAnswer);
     const std::string good27 = answerFrame(0x27, "0000", "");
     QTest::newRow("28h silent") << std::string("silent") << good27 << false << readTimeout;
-    QTest::newRow("28h error code") << answerFrame(0x28, "0006", "") << good27 << false << readError;
+    QTest::newRow("28h error code")
+        << answerFrame(0x28, "0006", "") << good27 << false << readError;
     QTest::newRow("28h rejected") << apptest::kNak << good27 << false << readError;
     QTest::newRow("28h bad checksum") << withBadChecksum(good28) << good27 << false << readError;
+    // A field that does not read completely as its number never goes back as a guess.
+    for (const char* fields : {"9600;1;ZZZZ;02;00;10;05;", "9600;1;001A;FFFFFFFFFF;00;10;05;",
+                               "9600;1;001A;02;;10;05;", "9600; 1;001A;02;00;10;05;"}) {
+      QTest::addRow("28h field unreadable: %s", fields)
+          << answerFrame(0x28, "0000", fields) << good27 << false << readError;
+    }
     QTest::newRow("27h silent") << good28 << std::string("silent") << true << writeTimeout;
-    QTest::newRow("27h error code") << good28 << answerFrame(0x27, "0206", "") << true << writeError;
+    QTest::newRow("27h error code")
+        << good28 << answerFrame(0x27, "0206", "") << true << writeError;
     QTest::newRow("27h rejected") << good28 << apptest::kNak << true << writeError;
     QTest::newRow("27h bad checksum") << good28 << withBadChecksum(good27) << true << writeError;
   }
@@ -99,7 +110,8 @@ class SpeedChangeTest : public QObject {
     f.w.click("Button4");
 
     QCOMPARE(f.w.messages.texts(), QStringList({message}));
-    QCOMPARE(f.commands(), sends27 ? (std::vector<int>{0x80, 0x28, 0x27}) : (std::vector<int>{0x80, 0x28}));
+    QCOMPARE(f.commands(),
+             sends27 ? (std::vector<int>{0x80, 0x28, 0x27}) : (std::vector<int>{0x80, 0x28}));
     QVERIFY(!f.reg.isOpen());
     QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;4800;MODEL;"}));
     QCOMPARE(f.w.form.CurrentRegister->Speed, 4800);

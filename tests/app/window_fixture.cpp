@@ -9,8 +9,8 @@
 namespace apptest {
 
 void giveDefaultAnswers(ScriptedRegister& reg, const std::string& model) {
-  reg.answerAlways(0x80, answerFrame(0x80, "0000",
-                                     model + ";V1.2;RU;15.03.2004;1000;20000;4096;200;32;8;4;"));
+  reg.answerAlways(
+      0x80, answerFrame(0x80, "0000", model + ";V1.2;RU;15.03.2004;1000;20000;4096;200;32;8;4;"));
   reg.answerAlways(0x28, answerFrame(0x28, "0000", kParamsAnswer));
   reg.answerAlways(0x27, answerFrame(0x27, "0000", ""));
 }
@@ -48,10 +48,10 @@ void Window::ctrlClickPort(int row) {
                     portList->visualItemRect(portList->item(row)).center());
 }
 
-void Window::releaseOverRegister(int row, Qt::MouseButton button) {
+void Window::clickRegister(int row, Qt::MouseButton button) {
   QListWidget* registers = list("ListBox2");
-  QTest::mouseRelease(registers->viewport(), button, {},
-                      registers->visualItemRect(registers->item(row)).center());
+  QTest::mouseClick(registers->viewport(), button, {},
+                    registers->visualItemRect(registers->item(row)).center());
 }
 
 void Window::typeInto(const char* widgetName, const QString& text) {

@@ -25,8 +25,9 @@ class MessageRecorder {
     app::BoxKind kind;
   };
   MessageRecorder()
-      : previous_(app::replaceMessageBox(
-            [this](QWidget*, const QString& text, app::BoxKind kind) { boxes.push_back({text, kind}); })) {}
+      : previous_(app::replaceMessageBox([this](QWidget*, const QString& text, app::BoxKind kind) {
+          boxes.push_back({text, kind});
+        })) {}
   ~MessageRecorder() { app::replaceMessageBox(previous_); }
   QStringList texts() const {
     QStringList out;
@@ -61,8 +62,8 @@ class Window {
   void click(const char* buttonName);
   void listPorts(const std::vector<std::string>& names);
   void ctrlClickPort(int row);
-  void releaseOverRegister(int row, Qt::MouseButton button = Qt::LeftButton);
-  void typeInto(const char* widgetName, const QString& text);  // Edit1 or ComboBox1
+  void clickRegister(int row, Qt::MouseButton button = Qt::LeftButton);  // press and release
+  void typeInto(const char* widgetName, const QString& text);            // Edit1 or ComboBox1
 
   ScriptedPorts ports{platform::systemSerialPorts()};
   reglink::RegisterLink link{ports};
@@ -75,9 +76,9 @@ class Window {
 }  // namespace apptest
 
 // QtTest's main, on the tool's own application object.
-#define APPTEST_MAIN(TestClass)                   \
-  int main(int argc, char** argv) {               \
-    TApplication application(argc, argv);         \
-    TestClass test;                               \
-    return QTest::qExec(&test, argc, argv);       \
+#define APPTEST_MAIN(TestClass)             \
+  int main(int argc, char** argv) {         \
+    TApplication application(argc, argv);   \
+    TestClass test;                         \
+    return QTest::qExec(&test, argc, argv); \
   }

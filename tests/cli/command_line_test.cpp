@@ -1,7 +1,6 @@
 // The built speedconf-cli against simulated registers on pseudo-terminals.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -77,7 +76,7 @@ TEST(CommandLine, ScanSortsAMixedSetInTheOrderGiven) {
   sim::SilentPort silent;
 
   const CliRun run = runCli({"scan", "--json", silent.portName(), "/dev/" + found.portName(),
-                          busy.portName(), incorrect.portName()});
+                             busy.portName(), incorrect.portName()});
 
   ASSERT_EQ(run.status, 0) << run.err;
   const auto ports = nlohmann::json::parse(run.out).at("ports");
@@ -96,14 +95,28 @@ TEST(CommandLine, ScanSortsAMixedSetInTheOrderGiven) {
                                       {"message", "Invalid password!"}}));
 }
 
+TEST(CommandLine, ScanWithoutAFindExitsOneAndStillReportsEveryPort) {
+  sim::RegisterConfig wrongPassword = registerAt(4800, "MODEL-48");
+  wrongPassword.password = "111111";
+  sim::SimulatedRegister incorrect(wrongPassword);
+  sim::BusyPort busy;
+
+  const CliRun run = runCli({"scan", busy.portName(), incorrect.portName()});
+
+  EXPECT_EQ(run.status, 1) << run.err;  // a refusal and a busy port are no find
+  EXPECT_EQ(countLines(run.out, busy.portName() + "  busy"), 1u) << run.out;
+  EXPECT_EQ(countLines(run.out, "incorrect  4800    0006 Invalid password!"), 1u) << run.out;
+}
+
 TEST(CommandLine, SpeedChangeRoundTrip) {
   sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
 
   const CliRun change =
       runCli({"set-speed", reg.portName(), "--speed", "9600", "--to", "38400", "--json"});
   ASSERT_EQ(change.status, 0) << change.err;
-  EXPECT_EQ(nlohmann::json::parse(change.out),
-            (nlohmann::json{{"port", reg.portName()}, {"speed", 9600}, {"to", 38400}, {"ok", true}}));
+  EXPECT_EQ(
+      nlohmann::json::parse(change.out),
+      (nlohmann::json{{"port", reg.portName()}, {"speed", 9600}, {"to", 38400}, {"ok", true}}));
   EXPECT_EQ(reg.currentSpeed(), 38400);
 
   const CliRun info = runCli({"info", reg.portName(), "--speed", "38400"});

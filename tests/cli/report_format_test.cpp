@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/terminal_text.h"
 #include "platform/cp1251.h"
 
 namespace cli {
 namespace {
 
 using namespace platform::cp1251::literals;
+using engine::Outcome;
+using engine::PortReport;
 
 PortReport report(std::string port, Outcome outcome, int speed = 0) {
   PortReport result;
@@ -33,8 +36,18 @@ PortReport incorrect(std::string port, int speed, std::string code, std::string 
   return result;
 }
 
-SpeedChangeReport speedChange(bool ok, std::string message = {}) {
-  return {"pts/3", 9600, 38400, ok, std::move(message)};
+// A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step.
+engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::string detail = {}) {
+  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, {}};
+  if (!ok) {
+    engine::StepReport failure;
+    failure.step = engine::SpeedChangeStep::WriteParams;
+    failure.ok = false;
+    failure.message = std::move(message);
+    failure.detail = std::move(detail);
+    change.steps.push_back(std::move(failure));
+  }
+  return change;
 }
 
 const std::vector<PortReport> kMixed = {
@@ -45,13 +58,14 @@ const std::vector<PortReport> kMixed = {
 };
 
 TEST(ReportFormat, ScanJsonKeepsPortOrderAndEachOutcomesShapeInUtf8) {
-  EXPECT_EQ(dumpJson(scanJson(kMixed)),
-            R"({"ports":[)"
-            R"({"fields":["Регистратор-5","1.0","RU","01.02.2003","500","100","4096","320","48","4","6"],)"
-            R"("outcome":"found","port":"pts/3","speed":19200},)"
-            R"({"error_code":"0006","message":"Invalid password!","outcome":"incorrect","port":"pts/4","speed":4800},)"
-            R"({"outcome":"busy","port":"pts/5"},)"
-            R"({"outcome":"silent","port":"pts/6"}]})");
+  EXPECT_EQ(
+      dumpJson(scanJson(kMixed)),
+      R"({"ports":[)"
+      R"({"fields":["Регистратор-5","1.0","RU","01.02.2003","500","100","4096","320","48","4","6"],)"
+      R"("outcome":"found","port":"pts/3","speed":19200},)"
+      R"({"error_code":"0006","message":"Invalid password!","outcome":"incorrect","port":"pts/4","speed":4800},)"
+      R"({"outcome":"busy","port":"pts/5"},)"
+      R"({"outcome":"silent","port":"pts/6"}]})");
 }
 
 TEST(ReportFormat, RegisterMessagesKeepTheirLineBreaksInJsonButNotInTables) {
@@ -59,9 +73,10 @@ TEST(ReportFormat, RegisterMessagesKeepTheirLineBreaksInJsonButNotInTables) {
       "ttyS1", 9600, "0105", "Ошибка фискальной памяти!\n Writing error in fiscal memory!"_cp1251);
   EXPECT_EQ(portJson(memoryError)["message"],
             "Ошибка фискальной памяти!\n Writing error in fiscal memory!");
-  EXPECT_EQ(scanText({memoryError}),
-            "PORT   OUTCOME    SPEED   REGISTER\n"
-            "ttyS1  incorrect  9600    0105 Ошибка фискальной памяти! Writing error in fiscal memory!\n");
+  EXPECT_EQ(
+      scanText({memoryError}),
+      "PORT   OUTCOME    SPEED   REGISTER\n"
+      "ttyS1  incorrect  9600    0105 Ошибка фискальной памяти! Writing error in fiscal memory!\n");
 }
 
 TEST(ReportFormat, ScanTextHasALinePerPortInOrder) {
@@ -91,13 +106,43 @@ TEST(ReportFormat, InfoShowsEveryFieldUnderTheWindowsLabel) {
 }
 
 TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
-  EXPECT_EQ(dumpJson(speedChangeJson(speedChange(true))),
+  EXPECT_EQ(dumpJson(speedChangeJson(speedChange(true), 38400)),
             R"({"ok":true,"port":"pts/3","speed":9600,"to":38400})");
-  const SpeedChangeReport failed =
+  const engine::SpeedChangeReport failed =
       speedChange(false, "Ошибка установки параментров регистратора"_cp1251);
-  EXPECT_EQ(dumpJson(speedChangeJson(failed)),
-            R"({"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","speed":9600,"to":38400})");
-  EXPECT_EQ(speedChangeText(failed), "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора\n");
+  EXPECT_EQ(
+      dumpJson(speedChangeJson(failed, 38400)),
+      R"({"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","speed":9600,"to":38400})");
+  EXPECT_EQ(speedChangeText(failed, 38400),
+            "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора\n");
+  const engine::SpeedChangeReport withDetail = speedChange(
+      false, "Ошибка установки параментров регистратора"_cp1251, "Request rejected (NAK)!");
+  EXPECT_EQ(
+      dumpJson(speedChangeJson(withDetail, 38400)),
+      R"({"detail":"Request rejected (NAK)!","message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","speed":9600,"to":38400})");
+  EXPECT_EQ(
+      speedChangeText(withDetail, 38400),
+      "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора (Request rejected (NAK)!)\n");
+}
+
+TEST(ReportFormat, TextNeverPassesAControlByteToTheTerminal) {
+  // A register's model that would clear the screen and ring the bell, a port name with a line
+  // feed, a field with DEL; then C1 controls, bytes that are no UTF-8 and an overlong form.
+  PortReport hostile = found("pts/\n3", 9600, "\x1B[2J\aM\\1");
+  hostile.fields[1] = "v\x7F";
+  EXPECT_EQ(scanText({hostile}),
+            "PORT       OUTCOME    SPEED   REGISTER\n"
+            "pts/\\x0A3  found      9600    \\x1B[2J\\x07M\\\\1\n");
+  const std::string info = infoText(hostile);
+  EXPECT_NE(info.find("\\x1B[2J\\x07M\\\\1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("v\\x7F\n"), std::string::npos) << info;
+  EXPECT_EQ(terminalText("a\xC2\x9B"
+                         "b\xFF"
+                         "c\xC1\x9B"
+                         "d\xEF\xBF\xBD"
+                         "\xD0\x96"),
+            "a\\xC2\\x9Bb\\xFFc\\xC1\\x9Bd\xEF\xBF\xBD\xD0\x96");
+  EXPECT_EQ(portJson(hostile)["fields"][0], "\x1B[2J\aM\\1");  // JSON escapes its own
 }
 
 TEST(ReportFormat, JsonNeverFailsOnBytesThatAreNotUtf8) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/port_search.h"
+#include "engine/speed_change.h"
 #include "link/reglink.h"
 #include "sim/sim.h"
 
@@ -26,16 +28,10 @@ long msSince(Clock::time_point start) {
   return static_cast<long>(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
 }
 
-// The window's search on one port: each speed slowest first, 80h, the first answer decides.
-int searchSpeed(reglink::RegisterLink& link, const std::string& port, reglink::TCommandResult*& answer) {
-  int status = 0;
-  for (int speed : reglink::kSearchSpeeds) {
-    if (link.OpenLink(port.c_str(), speed) == -1) return -1;
-    answer = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
-    link.CloseLink();
-    if ((answer->Flags & reglink::CR_NO_ANSWER) == 0) return speed;
-  }
-  return 0;
+// The speed at which the search finds the register, and its report.
+int searchSpeed(reglink::RegisterLink& link, const std::string& port, engine::PortReport& report) {
+  report = *engine::searchPort(link, port, {});
+  return report.outcome == engine::Outcome::Found ? report.speed : 0;
 }
 
 class FoundAtItsSpeed : public ::testing::TestWithParam<int> {};
@@ -43,12 +39,10 @@ class FoundAtItsSpeed : public ::testing::TestWithParam<int> {};
 TEST_P(FoundAtItsSpeed, SearchFindsTheRegisterAndReadsItsIdentity) {
   sim::SimulatedRegister reg(registerAt(GetParam()));
   reglink::RegisterLink link;
-  reglink::TCommandResult* answer = nullptr;
-  ASSERT_EQ(searchSpeed(link, reg.portName(), answer), GetParam());
-  EXPECT_STREQ(answer->ErrorCode, "0000");
-  ASSERT_EQ(answer->FieldCount, 11);
-  EXPECT_EQ(std::string(answer->Fields[0]), "SIM-" + std::to_string(GetParam()));
-  EXPECT_STREQ(answer->Fields[10], "4");
+  engine::PortReport report;
+  ASSERT_EQ(searchSpeed(link, reg.portName(), report), GetParam());
+  EXPECT_EQ(report.fields[0], "SIM-" + std::to_string(GetParam()));
+  EXPECT_EQ(report.fields[10], "4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FoundAtItsSpeed, ::testing::ValuesIn(reglink::kSearchSpeeds));
@@ -75,9 +69,9 @@ TEST(LinkAgainstSimulator, SilentPortGivesNoAnswerAfterASecond) {
 struct FaultCase {
   const char* name;
   sim::Fault fault;
-  std::uint32_t flag;      // the link flag the answer must carry, or 0 for a clean answer
-  const char* errorCode;   // expected ErrorCode when the answer is judged by it
-  int minMs;               // the exchange cannot end sooner
+  std::uint32_t flag;     // the link flag the answer must carry, or 0 for a clean answer
+  const char* errorCode;  // expected ErrorCode when the answer is judged by it
+  int minMs;              // the exchange cannot end sooner
 };
 
 // Test names in CTest show the case, not its bytes.
@@ -100,7 +94,8 @@ TEST_P(Faults, TheLinkSeesWhatTheRegisterDid) {
   const auto start = Clock::now();
   const auto* answer = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
   EXPECT_GE(msSince(start), c.minMs);
-  const std::uint32_t linkFlags = reglink::CR_NO_ANSWER | reglink::CR_REJECTED | reglink::CR_BAD_CHECKSUM;
+  const std::uint32_t linkFlags =
+      reglink::CR_NO_ANSWER | reglink::CR_REJECTED | reglink::CR_BAD_CHECKSUM;
   EXPECT_EQ(answer->Flags & linkFlags, c.flag);
   if (c.errorCode != nullptr) {
     EXPECT_STREQ(answer->ErrorCode, c.errorCode);
@@ -110,12 +105,13 @@ TEST_P(Faults, TheLinkSeesWhatTheRegisterDid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Misbehaviour, Faults,
-    ::testing::Values(FaultCase{"Nak", sim::Fault::Nak, reglink::CR_REJECTED, nullptr, 0},
-                      FaultCase{"BadChecksum", sim::Fault::BadChecksum, reglink::CR_BAD_CHECKSUM, nullptr, 0},
-                      FaultCase{"ErrorCode", sim::Fault::ErrorCode, 0, "0105", 0},
-                      FaultCase{"GarbageBeforeFrame", sim::Fault::GarbageBeforeFrame, 0, "0000", 0},
-                      FaultCase{"SlowAnswer", sim::Fault::SlowAnswer, 0, "0000", 700},
-                      FaultCase{"SynKeepAliveBeyondASecond", sim::Fault::SynBeforeAnswer, 0, "0000", 1600}),
+    ::testing::Values(
+        FaultCase{"Nak", sim::Fault::Nak, reglink::CR_REJECTED, nullptr, 0},
+        FaultCase{"BadChecksum", sim::Fault::BadChecksum, reglink::CR_BAD_CHECKSUM, nullptr, 0},
+        FaultCase{"ErrorCode", sim::Fault::ErrorCode, 0, "0105", 0},
+        FaultCase{"GarbageBeforeFrame", sim::Fault::GarbageBeforeFrame, 0, "0000", 0},
+        FaultCase{"SlowAnswer", sim::Fault::SlowAnswer, 0, "0000", 700},
+        FaultCase{"SynKeepAliveBeyondASecond", sim::Fault::SynBeforeAnswer, 0, "0000", 1600}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LinkAgainstSimulator, ARegisterThatAnswersLateIsNotFoundAtTheNextSpeed) {
@@ -192,26 +188,17 @@ TEST(LinkAgainstSimulator, SpeedChangeRoundTrip) {
   config.params = {3, 0x1A, 2, 0, 0x10, 5};
   sim::SimulatedRegister reg(config);
   reglink::RegisterLink link;
-  int status = 0;
-  ASSERT_NE(link.OpenLink(reg.portName().c_str(), 9600), -1);
-  const auto* params = link.GetRegisterParams(reglink::kRegisterPassword, &status);
-  ASSERT_STREQ(params->ErrorCode, "0000");
-  ASSERT_GE(params->FieldCount, 7);
-  EXPECT_STREQ(params->Fields[0], "9600");
-  // The register's own parameters go back: 1 and 6 in decimal, 2 to 5 in hexadecimal.
-  int p[6];
-  for (int i = 0; i < 6; ++i) p[i] = static_cast<int>(std::strtol(params->Fields[i + 1], nullptr, i == 0 || i == 5 ? 10 : 16));
-  const auto* set = link.SetRegisterParams(reglink::kRegisterPassword, 38400, p[0], p[1], p[2], p[3], p[4], p[5], &status);
-  EXPECT_EQ(set->Flags & reglink::CR_NO_ANSWER, 0u);
-  EXPECT_STREQ(set->ErrorCode, "0000");
-  link.CloseLink();
+  const engine::SpeedChangeReport change =
+      engine::changeSpeed(link, {reg.portName(), 9600, "38400"});
+  EXPECT_TRUE(change.ok);
   EXPECT_EQ(reg.currentSpeed(), 38400);
 
   // From now on the register answers at the new speed only, with the same parameters.
-  reglink::TCommandResult* answer = nullptr;
-  EXPECT_EQ(searchSpeed(link, reg.portName(), answer), 38400);
+  engine::PortReport report;
+  EXPECT_EQ(searchSpeed(link, reg.portName(), report), 38400);
   ASSERT_NE(link.OpenLink(reg.portName().c_str(), 38400), -1);
-  params = link.GetRegisterParams(reglink::kRegisterPassword, &status);
+  int status = 0;
+  const auto* params = link.GetRegisterParams(reglink::kRegisterPassword, &status);
   ASSERT_GE(params->FieldCount, 7);
   EXPECT_STREQ(params->Fields[0], "38400");
   EXPECT_STREQ(params->Fields[1], "3");

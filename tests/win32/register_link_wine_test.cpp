@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
+#include "engine/port_search.h"
+#include "engine/speed_change.h"
 #include "link/reglink.h"
 #include "wine_ports.h"
 
@@ -11,18 +14,11 @@ namespace {
 using reglink::CR_NO_ANSWER;
 using reglink::kRegisterPassword;
 
-// The speed at which the register on `port` answers 80h, trying the six speeds slowest first as
-// the tool's search does; 0 when none does.
+// The speed at which the register on `port` answers 80h soundly, as the tool's search finds it;
+// 0 when it does not.
 int searchSpeed(reglink::RegisterLink& link, const std::string& port) {
-  for (int speed : reglink::kSearchSpeeds) {
-    if (link.OpenLink(port.c_str(), speed) == -1) return 0;
-    int status = 0;
-    const reglink::TCommandResult* result = link.GetDiagnosticInfo(kRegisterPassword, &status);
-    const bool answered = (result->Flags & CR_NO_ANSWER) == 0;
-    link.CloseLink();
-    if (answered) return speed;
-  }
-  return 0;
+  const std::optional<engine::PortReport> report = engine::searchPort(link, port, {});
+  return report && report->outcome == engine::Outcome::Found ? report->speed : 0;
 }
 
 TEST(RegisterLinkUnderWine, SearchFindsTheRegisterAtItsSpeedWithItsIdentity) {
@@ -43,17 +39,9 @@ TEST(RegisterLinkUnderWine, SpeedChangeRoundTrip) {
   REQUIRE_REGISTER_PORT(port, "change");
   reglink::RegisterLink link;
   const auto changeSpeed = [&](int from, int to) {
-    ASSERT_NE(link.OpenLink(port.name.c_str(), from), -1);
-    int status = 0;
-    const reglink::TCommandResult* params = link.GetRegisterParams(kRegisterPassword, &status);
-    ASSERT_STREQ(params->ErrorCode, "0000") << "28h at " << from;
-    ASSERT_GE(params->FieldCount, 7);
-    int p[7] = {};
-    for (int i = 1; i < 7; ++i) p[i] = std::stoi(params->Fields[i]);
-    const reglink::TCommandResult* set =
-        link.SetRegisterParams(kRegisterPassword, to, p[1], p[2], p[3], p[4], p[5], p[6], &status);
-    EXPECT_STREQ(set->ErrorCode, "0000") << "27h " << from << " -> " << to;
-    link.CloseLink();
+    const engine::SpeedChangeReport report =
+        engine::changeSpeed(link, {port.name, from, std::to_string(to)});
+    EXPECT_TRUE(report.ok) << from << " -> " << to;
   };
 
   changeSpeed(port.speed, 57600);

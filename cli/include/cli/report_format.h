@@ -5,30 +5,35 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/reports.h"
+#include "engine/port_search.h"
+#include "engine/speed_change.h"
 
 namespace cli {
 
 // Everything here turns code page 1251 texts into UTF-8: this is the terminal's and JSON's edge.
+// Text for the terminal never carries a control byte (terminal_text.h); JSON escapes its own.
 
-std::string_view outcomeName(Outcome outcome);  // "found", "incorrect", "busy", "silent"
+std::string_view outcomeName(engine::Outcome outcome);  // "found", "incorrect", "busy", "silent"
 
 // {"port":..., "outcome":..., and per outcome "speed", "fields" or "error_code", "message"}.
-nlohmann::json portJson(const PortReport& report);
+nlohmann::json portJson(const engine::PortReport& report);
 // {"ports":[portJson...]} in the order given.
-nlohmann::json scanJson(const std::vector<PortReport>& reports);
-// {"port":..., "speed":..., "to":..., "ok":..., and "message" on failure}.
-nlohmann::json speedChangeJson(const SpeedChangeReport& report);
-// One line of JSON; a byte that is not UTF-8 (say, in a port name typed by the user) becomes U+FFFD.
+nlohmann::json scanJson(const std::vector<engine::PortReport>& reports);
+// {"port":..., "speed":..., "to":..., "ok":..., and "message" (with "detail") on failure}.
+nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to);
+// One line of JSON; a byte that is not UTF-8 (say, in a port name typed by the user) becomes
+// U+FFFD.
 std::string dumpJson(const nlohmann::json& json);
 
-// A table with a line per port: port, outcome, speed, then the model or the error.
-std::string scanText(const std::vector<PortReport>& reports);
+// A table with a line per port: port, outcome, speed, then the model or what went wrong.
+std::string scanText(const std::vector<engine::PortReport>& reports);
 // The eleven identity fields of a found register under the window's labels, with port and speed.
-std::string infoText(const PortReport& report);
+std::string infoText(const engine::PortReport& report);
 // Why a register was not shown: "pts/3: no answer at 9600 baud", and so on.
-std::string attemptFailureText(const PortReport& report, int speed);
+std::string attemptFailureText(const engine::PortReport& report, int speed);
 // "pts/3: 9600 -> 38400 done", or the failure message.
-std::string speedChangeText(const SpeedChangeReport& report);
+std::string speedChangeText(const engine::SpeedChangeReport& report, int to);
+// A port name as the terminal may show it.
+std::string portText(std::string_view port);
 
 }  // namespace cli

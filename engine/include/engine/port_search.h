@@ -31,7 +31,7 @@ struct PortReport {
   int speed = 0;  // Found, Incorrect: the speed of the attempt that decided
   std::array<std::string, kIdentityFieldCount> fields;  // Found: model first; missing ones empty
   std::string errorCode;  // Incorrect: the code of the frame, where one came
-  std::string message;    // Incorrect, Busy: what the answer or the port did
+  std::string message;    // Incorrect, and Busy once open: what the answer or the port did
   platform::SysError sysError = platform::kSuccess;  // Busy: the system's error number
 };
 

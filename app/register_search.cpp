@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "Unit1.h"
 #include "engine/port_search.h"

@@ -42,10 +42,9 @@ void decideIncorrect(PortReport& report, int speed, const Judgement& judgement,
   report.reason = judgement.reason;
   report.speed = speed;
   report.message = judgement.message;
-  // Only a frame carries a code; a NAK or stray bytes leave none of their own.
-  const bool framed = judgement.reason == Reason::ErrorCode ||
-                      judgement.reason == Reason::BadChecksum ||
-                      judgement.reason == Reason::OtherCommand;
+  // Only a frame of the answer carries a code; a NAK or stray bytes leave none of their own.
+  const bool framed =
+      judgement.reason == Reason::ErrorCode || judgement.reason == Reason::BadChecksum;
   report.errorCode = framed ? result.ErrorCode : "";
 }
 

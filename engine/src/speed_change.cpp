@@ -32,13 +32,27 @@ StepReport failed(Reason reason, std::string message) {
   return report;
 }
 
-// An exchange step succeeds on a sound answer only. The message follows the window: no answer
-// at all is a time-out, every other unsound answer is a refusal.
+// Whether something answered this very request, if unsoundly: then the window's message is a
+// refusal. Anything else (silence, a bound, noise, a broken frame) is a time-out.
+bool answeredUnsoundly(Reason reason) {
+  switch (reason) {
+    case Reason::Rejected:
+    case Reason::BadChecksum:
+    case Reason::ErrorCode:
+    case Reason::OtherCommand:
+    case Reason::Echo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An exchange step succeeds on a sound answer only.
 StepReport answerStep(const reglink::TCommandResult& result, const ExchangeMessages& messages) {
   const Judgement judgement = judgeAnswer(result);
   if (judgement.sound()) return {};
-  const bool noAnswer = (result.Flags & reglink::CR_NO_ANSWER) != 0;
-  StepReport report = failed(judgement.reason, noAnswer ? messages.noAnswer : messages.refused);
+  StepReport report = failed(
+      judgement.reason, answeredUnsoundly(judgement.reason) ? messages.refused : messages.noAnswer);
   report.detail = judgement.message;
   return report;
 }

@@ -108,6 +108,23 @@ TEST(CommandLine, ScanWithoutAFindExitsOneAndStillReportsEveryPort) {
   EXPECT_EQ(countLines(run.out, "incorrect  4800    0006 Invalid password!"), 1u) << run.out;
 }
 
+TEST(CommandLine, ParallelScanReportsTheRegisterBesideALineThatNeverGoesQuiet) {
+  sim::StreamingPort streaming;
+  sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
+
+  const CliRun run = runCli({"scan", "--json", streaming.portName(), reg.portName()});
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto ports = nlohmann::json::parse(run.out).at("ports");
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0]["port"], streaming.portName());
+  EXPECT_EQ(ports[0]["outcome"], "incorrect");
+  EXPECT_EQ(ports[0]["message"], "The line never went quiet!");
+  EXPECT_EQ(ports[1]["outcome"], "found");
+  EXPECT_EQ(ports[1]["speed"], 9600);
+  EXPECT_EQ(ports[1]["fields"][0], "MODEL-96");
+}
+
 TEST(CommandLine, SpeedChangeRoundTrip) {
   sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
 

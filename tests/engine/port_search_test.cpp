@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
        {{milliseconds(5), answerFrame(0x21, 0x28, "0000", "9600;")}},
        Outcome::Incorrect,
        Reason::OtherCommand,
-       "0000"},
+       ""},
       {"request echoed",
        {{milliseconds(1), diagnosticRequest(1)}},
        Outcome::Incorrect,
@@ -110,6 +111,47 @@ TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
       EXPECT_EQ(report->fields[10], "6") << c.name;
     }
     EXPECT_FALSE(ports.isOpen(devicePath("ttyS1"))) << c.name;
+  }
+}
+
+struct LineCase {
+  const char* name;
+  std::function<void(FakeSerialDevice&)> line;
+  Outcome outcome;
+  Reason reason;
+  platform::SysError sysError;
+};
+
+// Lines that would hold an unbounded exchange for ever: each ends in its bound and decides the
+// port at the first speed, so a scan never waits six bounds on it.
+TEST(SearchPort, ALineThatWouldHoldTheExchangeDecidesAtTheFirstSpeed) {
+  const LineCase cases[] = {
+      {"a device that streams",
+       [](FakeSerialDevice& d) { d.stream("$GPGGA,123519,4807.038,N\r\n", milliseconds(20)); },
+       Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
+      {"a flood", [](FakeSerialDevice& d) { d.stream("\xFF\x7E", milliseconds(1)); },
+       Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
+      {"an endless SYN train", [](FakeSerialDevice& d) { d.stream("\x16", milliseconds(500)); },
+       Outcome::Incorrect, Reason::SynOnly, platform::kSuccess},
+      {"output held off", [](FakeSerialDevice& d) { d.holdOutput(true); }, Outcome::Busy,
+       Reason::WriteTimeout, platform::kErrorTimedOut},
+      {"a port that is gone", [](FakeSerialDevice& d) { d.disconnect(EIO); }, Outcome::Busy,
+       Reason::PortFailed, platform::SysError(EIO)},
+  };
+  for (const auto& c : cases) {
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    c.line(device);
+    reglink::RegisterLink link(ports);
+
+    const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_EQ(report->outcome, c.outcome) << c.name;
+    EXPECT_EQ(report->reason, c.reason) << c.name;
+    EXPECT_EQ(report->sysError, c.sysError) << c.name;
+    EXPECT_FALSE(report->message.empty()) << c.name;
+    EXPECT_EQ(ports.openRequests().size(), 1u) << c.name;
   }
 }
 

@@ -1,17 +1,29 @@
+#include <QCommandLineParser>
 #include <memory>
 
 #include "Unit1.h"
 #include "application.h"
 #include "demo_mode.h"
+#include "speedconf/version.h"
 
 // speedconf [--demo]: the window; with --demo it lists only the built-in simulated registers.
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
+  TApplication::setApplicationVersion(QString::fromLatin1(speedconf::kVersion));
+  QCommandLineParser options;
+  options.setApplicationDescription(QStringLiteral(
+      "Finds fiscal registers on serial ports, shows what they are and changes their line speed."));
+  options.addHelpOption();
+  options.addVersionOption();
+  const QCommandLineOption demoOption(
+      QStringLiteral("demo"),
+      QStringLiteral("Use only built-in simulated registers, no real port"));
+  options.addOption(demoOption);
+  options.process(application);  // --help and --version print and end here
+
   try {
     std::unique_ptr<app::DemoMode> demo;
-    if (TApplication::arguments().contains(QStringLiteral("--demo"))) {
-      demo = std::make_unique<app::DemoMode>();
-    }
+    if (options.isSet(demoOption)) demo = std::make_unique<app::DemoMode>();
     const auto window = std::make_unique<TForm1>();
     Form1 = window.get();
     window->show();

@@ -26,6 +26,7 @@
 #include "platform/memory_port_device_class.h"
 #include "platform/port_device_class.h"
 #include "platform/serial_device.h"
+#include "speedconf/version.h"
 
 namespace cli {
 
@@ -218,6 +219,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       "speedconf-cli"};
   app.fallthrough();  // the global options may also follow the command
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("speedconf-cli ") + speedconf::kVersion,
+                       "Print the version and exit");
   GlobalOptions options;
   app.add_flag("--json", options.json, "Print results as JSON (UTF-8)");
   app.add_flag("--trace", options.trace, "Every request and answer as hex on standard error");
@@ -251,7 +254,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::Success& e) {  // --help
+  } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
     err << "speedconf-cli: " << terminalText(firstLine(e.what())) << " (see --help)\n";

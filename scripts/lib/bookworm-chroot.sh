@@ -1,0 +1,93 @@
+# Sourced by the scripts that try the package on a fresh Debian 12 system: a throw-away chroot.
+# The minimal system that debootstrap makes is kept as a tar file outside the build tree and
+# reused; the packages apt downloads into it are kept beside it, so a warm run needs no network.
+# Needs root. This machine's own packages are not touched, except that debootstrap is installed.
+
+speedconf_cache=${SPEEDCONF_CACHE:-/var/cache/speedconf}
+chroot_tar=$speedconf_cache/bookworm-chroot.tar
+chroot_archives=$speedconf_cache/bookworm-apt-archives
+debian_mirror=${SPEEDCONF_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+chroot_root=""
+chroot_has_ptys=false
+
+# Runs a command inside the chroot with a clean environment; VAR=value words may lead.
+in_chroot() {
+  chroot "$chroot_root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# apt-get in the chroot: downloads as root into the kept archive folder, unpacks without fsync.
+chroot_apt_get() {
+  in_chroot apt-get -q -y -o APT::Sandbox::User=root -o Dpkg::Use-Pty=0 \
+    -o Dpkg::Options::=--force-unsafe-io "$@"
+}
+
+# Installs packages (names or ./files inside the chroot). The package lists in the cache may have
+# aged past what the mirror still holds: then they are read anew and the install tried again.
+chroot_install() {
+  chroot_apt_get install --no-install-recommends "$@" ||
+    { chroot_apt_get update && chroot_apt_get install --no-install-recommends "$@"; }
+}
+
+make_chroot_cache() {
+  [ -f "$chroot_tar" ] && return
+  echo "== making the Debian 12 system $chroot_tar (once; later runs reuse it)"
+  bash scripts/install-deps.sh debootstrap
+  mkdir -p "$speedconf_cache"
+  local work
+  work=$(mktemp -d /var/tmp/speedconf-debootstrap.XXXXXX)
+  debootstrap --variant=minbase bookworm "$work" "$debian_mirror" >/dev/null
+  cat >"$work/etc/apt/sources.list" <<SOURCES
+deb $debian_mirror bookworm main
+deb $debian_mirror bookworm-updates main
+deb http://deb.debian.org/debian-security bookworm-security main
+SOURCES
+  cp /etc/resolv.conf "$work/etc/resolv.conf"
+  chroot "$work" apt-get -q -o APT::Sandbox::User=root update >/dev/null
+  chroot "$work" apt-get clean
+  tar -C "$work" -cf "$chroot_tar.part" . && mv "$chroot_tar.part" "$chroot_tar"
+  rm -rf --one-file-system "$work"
+}
+
+# Unpacks a fresh copy of the system into a temporary folder and mounts what programs need. The
+# folder is a memory file system where mounting one is allowed: unpacking and removing a few
+# hundred megabytes there costs seconds, not minutes.
+enter_chroot() {
+  make_chroot_cache
+  mkdir -p "$chroot_archives/partial"
+  chroot_root=$(mktemp -d /var/tmp/speedconf-chroot.XXXXXX)
+  trap leave_chroot EXIT
+  mount -t tmpfs -o size=3g,mode=0755 speedconf-chroot "$chroot_root" 2>/dev/null || true
+  tar -C "$chroot_root" -xf "$chroot_tar"
+  # Services that packages bring must not start in a chroot.
+  printf '#!/bin/sh\nexit 101\n' >"$chroot_root/usr/sbin/policy-rc.d"
+  chmod +x "$chroot_root/usr/sbin/policy-rc.d"
+  cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
+  mount -t proc proc "$chroot_root/proc"
+  mount --bind "$chroot_archives" "$chroot_root/var/cache/apt/archives"
+  # A private pseudo-terminal instance, so the simulated registers of --demo have their ports.
+  if mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$chroot_root/dev/pts"; then
+    rm -f "$chroot_root/dev/ptmx"
+    ln -s pts/ptmx "$chroot_root/dev/ptmx"
+    chroot_has_ptys=true
+  fi
+}
+
+leave_chroot() {
+  [ -n "$chroot_root" ] || return 0
+  local mount_point busy=false
+  for mount_point in var/cache/apt/archives dev/pts proc; do
+    if mountpoint -q "$chroot_root/$mount_point"; then
+      umount "$chroot_root/$mount_point" || umount -l "$chroot_root/$mount_point" || busy=true
+    fi
+  done
+  if $busy; then
+    # The kept archives are on this machine's disk, so removing the tree could reach them.
+    echo "warning: $chroot_root is still mounted; left in place" >&2
+  elif mountpoint -q "$chroot_root"; then
+    umount "$chroot_root" && rmdir "$chroot_root"
+  else
+    rm -rf --one-file-system "$chroot_root"
+  fi
+  chroot_root=""
+}

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/bookworm-chroot.sh
-build=build/default
+source scripts/lib/build-package.sh
 
 fail() {
   echo "package check: $*" >&2
@@ -13,15 +13,7 @@ fail() {
 }
 [ "$(id -u)" -eq 0 ] || fail "needs root (a chroot with its own mounts)"
 
-bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build "$build" --target speedconf speedconf-cli speedconf_man_page >/dev/null
-rm -f "$build"/speedconf_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-
-version=$(sed -n 's/^project(speedconf VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-deb=$build/speedconf_${version}_amd64.deb
-[ -f "$deb" ] || fail "cpack made no $deb"
+build_package
 
 echo "== what the package holds"
 expected="./usr/bin/speedconf

@@ -1,0 +1,124 @@
+#include "trace/trace_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "trace/json_lines.h"
+#include "trace/trace_output.h"
+
+namespace trace {
+namespace {
+
+TraceRecord at(const char* time, TraceEvent event, std::string bytes = {}) {
+  TraceRecord record;
+  record.time = time;
+  record.port = "pts/3";
+  record.speed = 9600;
+  record.event = event;
+  record.bytes = std::move(bytes);
+  return record;
+}
+
+TEST(TraceTable, ControlCharactersNeverReachTheTerminal) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"ФП-Мини 02", "ФП-Мини 02"},
+      {"\x1B[2Jred", "\\x1B[2Jred"},
+      {"a\tb\nc\rd\x7F", "a\\x09b\\x0Ac\\x0Dd\\x7F"},
+      {"\xC2\x9B"
+       "31m",
+       "\\u009B31m"},            // the one-character CSI of C1
+      {"\xC2\xA0", "\xC2\xA0"},  // no-break space is text
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.text;
+}
+
+TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
+  TraceRecord exchange = at("2026-12-12T12:00:01.000000Z", TraceEvent::Exchange);
+  exchange.name = "Команда 80h: Получение диагностической информации";
+  exchange.outcome = "answer";
+  exchange.end = "answered";
+  exchange.code = "0000";
+  exchange.fields = {"ФП-Мини\x1B", "2.14"};
+  exchange.synCount = 2;
+  TraceRecord silent = at("2026-12-12T12:00:02.000000Z", TraceEvent::Exchange);
+  silent.name = "Команда 80h: Получение диагностической информации";
+  silent.outcome = "no answer";
+  silent.end = "silence";
+
+  const struct {
+    TraceRecord record;
+    const char* row;
+  } cases[] = {
+      {at("2026-12-12T12:00:00.000000Z", TraceEvent::Open), "12:00:00.000  pts/3       9600  open"},
+      {at("2026-12-12T12:00:00.002500Z", TraceEvent::Sent, "\x01\x2B"),
+       "12:00:00.002  pts/3       9600  ->    01 2B"},
+      {at("2026-12-12T12:00:00.300000Z", TraceEvent::Received, "\x16"),
+       "12:00:00.300  pts/3       9600  <-    16  (SYN)"},
+      {at("2026-12-12T12:00:00.300000Z", TraceEvent::Received, "\x16\x16\x16"),
+       "12:00:00.300  pts/3       9600  <-    16 16 16  (3 SYN)"},
+      {at("2026-12-12T12:00:00.300000Z", TraceEvent::Received, "\x15"),
+       "12:00:00.300  pts/3       9600  <-    15  (NAK)"},
+      {exchange,
+       "12:00:01.000  pts/3       9600  ==    Команда 80h: Получение диагностической информации"
+       " | answer, code 0000, 2 SYN | ФП-Мини\\x1B; 2.14"},
+      {silent,
+       "12:00:02.000  pts/3       9600  ==    Команда 80h: Получение диагностической информации"
+       " | no answer, silence"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tableRow(c.record), c.row);
+}
+
+TEST(TraceTable, AFileReadsAsATableWithADateLinePerDay) {
+  std::stringstream file;
+  file << toJsonLine(at("2026-12-12T23:59:59.900000Z", TraceEvent::Open)) << '\n'
+       << "{\"broken\n"
+       << '\n'
+       << toJsonLine(at("2026-12-13T00:00:00.100000Z", TraceEvent::Sent, "\x01")) << '\n';
+  std::ostringstream out;
+  std::ostringstream err;
+
+  const TableSummary summary = printTable(file, out, err);
+
+  EXPECT_EQ(summary.records, 2u);
+  EXPECT_EQ(summary.badLines, 1u);
+  EXPECT_EQ(err.str(), "line 2 is not a trace record\n");
+  EXPECT_EQ(out.str(),
+            "TIME (UTC)    PORT       SPEED  DATA\n"
+            "-- 2026-12-12\n"
+            "23:59:59.900  pts/3       9600  open\n"
+            "-- 2026-12-13\n"
+            "00:00:00.100  pts/3       9600  ->    01\n");
+}
+
+TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("speedconf-trace-test-" + std::to_string(::getpid()) + ".jsonl");
+  std::filesystem::remove(path);
+  for (int run = 0; run < 2; ++run) {
+    TraceOutput output(path.string(), nullptr);
+    output.observer().opened("pts/3", 9600, reglink::LineObserver::Clock::now());
+  }
+  std::ifstream in(path);
+  std::size_t lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) EXPECT_TRUE(fromJsonLine(line)) << line;
+  EXPECT_EQ(lines, 2u);
+  std::filesystem::remove(path);
+
+  try {
+    TraceOutput output("/nonexistent-folder/trace.jsonl", nullptr);
+    ADD_FAILURE() << "a file in a missing folder opened";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(),
+                 "cannot write the trace file \"/nonexistent-folder/trace.jsonl\": "
+                 "No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace trace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "trace/json_lines.h"
+#include "trace/line_trace.h"
+#include "trace/trace_table.h"
+
+namespace trace {
+
+// A trace ready to observe links: records appended to a file as JSON Lines, and shown as table
+// rows on a terminal, either or both.
+class TraceOutput {
+ public:
+  // `filePath` empty: no file; `table` null: no table. Throws std::runtime_error, naming the
+  // file and the reason, when the file cannot be opened for appending.
+  TraceOutput(const std::string& filePath, std::ostream* table, ClockAnchor anchor = {});
+
+  reglink::LineObserver& observer() { return *lineTrace_; }
+
+ private:
+  std::ofstream file_;
+  std::unique_ptr<JsonLinesSink> json_;
+  std::unique_ptr<TableSink> table_;
+  std::unique_ptr<LineTrace> lineTrace_;
+};
+
+// The trace file named by the environment variable `name`, or null when it is unset or empty.
+// A file that cannot be opened is reported on `err` and leaves the program without a trace.
+std::unique_ptr<TraceOutput> traceFromEnvironment(const char* name, std::ostream& err);
+
+}  // namespace trace

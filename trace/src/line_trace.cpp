@@ -1,0 +1,140 @@
+#include "trace/line_trace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "platform/cp1251.h"
+
+namespace trace {
+
+namespace {
+
+constexpr std::uint8_t kSyn = 0x16;
+
+std::string_view outcomeOf(std::uint32_t flags) {
+  if (flags & reglink::CR_NO_ANSWER) return "no answer";
+  if (flags & reglink::CR_REJECTED) return "rejected";
+  if (flags & reglink::CR_BAD_CHECKSUM) return "bad checksum";
+  return "answer";
+}
+
+std::string_view endOf(std::uint8_t exchangeEnd) {
+  switch (exchangeEnd) {
+    case reglink::EXCHANGE_ANSWERED:
+      return "answered";
+    case reglink::EXCHANGE_SILENCE:
+      return "silence";
+    case reglink::EXCHANGE_NEVER_QUIET:
+      return "never quiet";
+    case reglink::EXCHANGE_KEEPALIVE_LIMIT:
+      return "keep-alive limit";
+    case reglink::EXCHANGE_WRITE_TIMEOUT:
+      return "write time-out";
+    case reglink::EXCHANGE_PORT_FAILED:
+      return "port failed";
+    case reglink::EXCHANGE_NOT_SENT:
+      return "not sent";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+std::string isoTime(std::chrono::system_clock::time_point at) {
+  using namespace std::chrono;
+  const auto micros = floor<microseconds>(at);
+  const auto day = floor<days>(micros);
+  const year_month_day date{day};
+  const hh_mm_ss time{micros - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%06dZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                static_cast<int>(time.subseconds().count()));
+  return text;
+}
+
+LineTrace::LineTrace(std::vector<RecordSink*> sinks, ClockAnchor anchor)
+    : sinks_(std::move(sinks)), anchor_(anchor) {}
+
+LineTrace::LinkLine& LineTrace::line() { return lines_[std::this_thread::get_id()]; }
+
+TraceRecord LineTrace::record(const LinkLine& line, TraceEvent event, Clock::time_point at) const {
+  TraceRecord record;
+  record.time =
+      isoTime(anchor_.wall +
+              std::chrono::duration_cast<std::chrono::system_clock::duration>(at - anchor_.steady));
+  record.port = line.port;
+  record.speed = line.speed;
+  record.event = event;
+  return record;
+}
+
+void LineTrace::write(const TraceRecord& record) {
+  for (RecordSink* sink : sinks_) sink->write(record);
+}
+
+void LineTrace::flushRun(LinkLine& line) {
+  if (line.run.bytes.empty()) return;
+  write(line.run);
+  line.run.bytes.clear();
+}
+
+void LineTrace::opened(const char* portName, int baud, Clock::time_point at) {
+  const std::lock_guard lock(mutex_);
+  LinkLine& link = line();
+  flushRun(link);
+  link.port = portName;
+  link.speed = baud;
+  write(record(link, TraceEvent::Open, at));
+}
+
+void LineTrace::sent(const std::uint8_t* bytes, std::size_t count, Clock::time_point at) {
+  const std::lock_guard lock(mutex_);
+  LinkLine& link = line();
+  flushRun(link);
+  TraceRecord sentBytes = record(link, TraceEvent::Sent, at);
+  sentBytes.bytes.assign(reinterpret_cast<const char*>(bytes), count);
+  write(sentBytes);
+}
+
+void LineTrace::received(std::uint8_t byte, Clock::time_point at) {
+  const std::lock_guard lock(mutex_);
+  LinkLine& link = line();
+  std::string& run = link.run.bytes;
+  const bool sameKind =
+      !run.empty() && (static_cast<std::uint8_t>(run.back()) == kSyn) == (byte == kSyn);
+  if (!sameKind || at - link.lastByteAt > kRunGap || run.size() >= kRunBytes) {
+    flushRun(link);
+    link.run = record(link, TraceEvent::Received, at);
+  }
+  run.push_back(static_cast<char>(byte));
+  link.lastByteAt = at;
+}
+
+void LineTrace::exchangeDone(const reglink::TCommandResult& result, Clock::time_point at) {
+  using platform::cp1251::toUtf8;
+  const std::lock_guard lock(mutex_);
+  LinkLine& link = line();
+  flushRun(link);
+  TraceRecord exchange = record(link, TraceEvent::Exchange, at);
+  exchange.command = result.Command;
+  exchange.name = toUtf8(result.Name ? result.Name : "");
+  exchange.outcome = outcomeOf(result.Flags);
+  // A NAK carries no code; what ErrorCode holds then is not this answer's.
+  if (!(result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED))) {
+    exchange.code = toUtf8(result.ErrorCode);
+  }
+  const int fieldCount = std::min<int>(result.FieldCount, std::size(result.Fields));
+  for (int i = 0; i < fieldCount; ++i) {
+    exchange.fields.push_back(toUtf8(result.Fields[i] ? result.Fields[i] : ""));
+  }
+  exchange.end = endOf(result.ExchangeEnd);
+  exchange.synCount = result.SynCount;
+  write(exchange);
+}
+
+}  // namespace trace

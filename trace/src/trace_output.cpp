@@ -1,0 +1,42 @@
+#include "trace/trace_output.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace trace {
+
+TraceOutput::TraceOutput(const std::string& filePath, std::ostream* table, ClockAnchor anchor) {
+  std::vector<RecordSink*> sinks;
+  if (!filePath.empty()) {
+    // Appended: a support engineer's file gathers every run until someone takes it away.
+    errno = 0;
+    file_.open(filePath, std::ios::out | std::ios::app | std::ios::binary);
+    if (!file_) {
+      throw std::runtime_error("cannot write the trace file \"" + filePath +
+                               "\": " + (errno != 0 ? std::strerror(errno) : "unknown error"));
+    }
+    json_ = std::make_unique<JsonLinesSink>(file_);
+    sinks.push_back(json_.get());
+  }
+  if (table) {
+    table_ = std::make_unique<TableSink>(*table);
+    sinks.push_back(table_.get());
+  }
+  lineTrace_ = std::make_unique<LineTrace>(std::move(sinks), anchor);
+}
+
+std::unique_ptr<TraceOutput> traceFromEnvironment(const char* name, std::ostream& err) {
+  const char* path = std::getenv(name);
+  if (path == nullptr || *path == '\0') return nullptr;
+  try {
+    return std::make_unique<TraceOutput>(path, nullptr);
+  } catch (const std::runtime_error& error) {
+    err << name << ": " << error.what() << '\n';
+    return nullptr;
+  }
+}
+
+}  // namespace trace

@@ -1,0 +1,125 @@
+#include "trace/trace_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "trace/json_lines.h"
+
+namespace trace {
+
+namespace {
+
+constexpr char kSyn = 0x16;
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// "21:38:13.123" of "2026-12-12T21:38:13.123456Z"; a time of another form stays as it is.
+std::string timeOfDay(const std::string& isoTime) {
+  return isoTime.size() >= 23 && isoTime[10] == 'T' ? isoTime.substr(11, 12) : isoTime;
+}
+
+std::string receivedNote(const std::string& bytes) {
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == kSyn; })) {
+    return bytes.size() == 1 ? "  (SYN)" : "  (" + std::to_string(bytes.size()) + " SYN)";
+  }
+  if (bytes == "\x15") return "  (NAK)";
+  return {};
+}
+
+std::string exchangeText(const TraceRecord& record) {
+  std::string text = printable(record.name) + " | " + record.outcome;
+  if (!record.code.empty()) text += ", code " + printable(record.code);
+  if (record.end != "answered") text += ", " + record.end;
+  if (record.synCount > 0) text += ", " + std::to_string(record.synCount) + " SYN";
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    text += (i == 0 ? " | " : "; ") + printable(record.fields[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string hexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!out.empty()) out += ' ';
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+  }
+  return out;
+}
+
+std::string printable(std::string_view utf8) {
+  std::string out;
+  char escape[8];
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+    if (byte < 0x20 || byte == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
+      std::snprintf(escape, sizeof escape, "\\u%04X", next);
+      out += escape;
+      ++i;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+std::string tableRow(const TraceRecord& record) {
+  std::string speed = std::to_string(record.speed);
+  std::string row = padded(timeOfDay(record.time), 14) + padded(printable(record.port), 10) +
+                    std::string(speed.size() < 6 ? 6 - speed.size() : 0, ' ') + speed + "  ";
+  switch (record.event) {
+    case TraceEvent::Open:
+      return row + "open";
+    case TraceEvent::Sent:
+      return row + "->    " + hexBytes(record.bytes);
+    case TraceEvent::Received:
+      return row + "<-    " + hexBytes(record.bytes) + receivedNote(record.bytes);
+    case TraceEvent::Exchange:
+      return row + "==    " + exchangeText(record);
+  }
+  return row;
+}
+
+TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err) {
+  TableSummary summary;
+  out << padded("TIME (UTC)", 14) << padded("PORT", 10) << " SPEED  DATA\n";
+  std::string date;
+  std::string line;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
+    if (line.empty()) continue;
+    const std::optional<TraceRecord> record = fromJsonLine(line);
+    if (!record) {
+      err << "line " << number << " is not a trace record\n";
+      ++summary.badLines;
+      continue;
+    }
+    const std::string recordDate = record->time.substr(0, 10);
+    if (recordDate != date) {
+      date = recordDate;
+      out << "-- " << printable(date) << '\n';
+    }
+    out << tableRow(*record) << '\n';
+    ++summary.records;
+  }
+  return summary;
+}
+
+void TableSink::write(const TraceRecord& record) {
+  const std::string row = tableRow(record) + '\n';
+  const std::lock_guard lock(mutex_);
+  out_ << row << std::flush;
+}
+
+}  // namespace trace

@@ -1,10 +1,13 @@
 #include <QCommandLineParser>
+#include <iostream>
 #include <memory>
 
 #include "Unit1.h"
 #include "application.h"
 #include "demo_mode.h"
+#include "link/register_link.h"
 #include "speedconf/version.h"
+#include "trace/trace_output.h"
 
 // speedconf [--demo]: the window; with --demo it lists only the built-in simulated registers.
 int main(int argc, char** argv) {
@@ -24,11 +27,15 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<app::DemoMode> demo;
     if (options.isSet(demoOption)) demo = std::make_unique<app::DemoMode>();
+    // SPEEDCONF_TRACE=FILE: every byte on the line and each exchange, for a support engineer.
+    const auto lineTrace = trace::traceFromEnvironment("SPEEDCONF_TRACE", std::cerr);
+    if (lineTrace) reglink::defaultLink().setLineObserver(&lineTrace->observer());
     const auto window = std::make_unique<TForm1>();
     Form1 = window.get();
     window->show();
     TApplication::exec();
     Form1 = nullptr;
+    reglink::defaultLink().setLineObserver(nullptr);  // the link outlives the trace
   } catch (const std::exception& error) {
     TApplication::ShowException(error);
   }

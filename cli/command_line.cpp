@@ -7,8 +7,10 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "cli/report_format.h"
 #include "cli/scan_progress.h"
 #include "cli/terminal_text.h"
-#include "cli/trace.h"
 #include "engine/number_reading.h"
 #include "engine/port_scan.h"
 #include "engine/speed_change.h"
@@ -27,6 +28,9 @@
 #include "platform/port_device_class.h"
 #include "platform/serial_device.h"
 #include "speedconf/version.h"
+#include "trace/stream_sink.h"
+#include "trace/trace_output.h"
+#include "trace/trace_table.h"
 
 namespace cli {
 
@@ -40,6 +44,7 @@ struct UsageError : std::runtime_error {
 struct GlobalOptions {
   bool json = false;
   bool trace = false;
+  std::string traceFile;
   bool demo = false;
   std::string password = reglink::kRegisterPassword;
 };
@@ -48,16 +53,10 @@ struct GlobalOptions {
 class Run {
  public:
   Run(const GlobalOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
-      : options_(options), out_(out), err_(err), errIsTerminal_(errIsTerminal), trace_(err) {
+      : options_(options), out_(out), err_(err), errIsTerminal_(errIsTerminal) {
     checkPassword();
+    startTrace();
     if (options_.demo) demo_ = startDemoRegisters();
-    if (options_.trace) {
-      onExchange_ = [this](const std::string& port, auto sentAt, auto answeredAt,
-                           const reglink::TCommandResult& result) {
-        trace_.exchange(port, sentAt, {result.RequestFrame, reglink::RequestFrameLength(result)},
-                        answeredAt, {result.RawAnswer, result.RawAnswerLength});
-      };
-    }
   }
 
   int ports();
@@ -69,13 +68,15 @@ class Run {
   void checkPassword() const;
   std::vector<std::string> listedPorts() const;
   std::string portName(const std::string& argument) const;
+  void startTrace();
+  reglink::LineObserver* lineObserver() { return trace_ ? &trace_->observer() : nullptr; }
 
   const GlobalOptions& options_;
   std::ostream& out_;
   std::ostream& err_;
   bool errIsTerminal_;
-  TraceWriter trace_;
-  engine::ExchangeObserver onExchange_;
+  std::optional<trace::StreamSink> terminalTrace_;
+  std::optional<trace::TraceOutput> trace_;
   std::unique_ptr<DemoRegisters> demo_;
 };
 
@@ -112,6 +113,24 @@ std::string Run::portName(const std::string& argument) const {
   return *name;
 }
 
+// --trace shows the table rows on standard error, escaped like every text there; --trace-file
+// appends the records to the file.
+void Run::startTrace() {
+  if (!options_.trace && options_.traceFile.empty()) return;
+  std::vector<trace::RecordSink*> sinks;
+  if (options_.trace) {
+    terminalTrace_.emplace(err_, [](const trace::TraceRecord& record) {
+      return terminalText(trace::tableRow(record));
+    });
+    sinks.push_back(&*terminalTrace_);
+  }
+  try {
+    trace_.emplace(options_.traceFile, std::move(sinks));
+  } catch (const std::runtime_error& e) {
+    throw UsageError(e.what());
+  }
+}
+
 int Run::ports() {
   const std::vector<std::string> names = listedPorts();
   if (options_.json) {
@@ -139,7 +158,7 @@ int Run::scan(const std::vector<std::string>& arguments, bool sequential) {
 
   engine::SearchSettings settings;
   settings.password = options_.password;
-  settings.onExchange = onExchange_;
+  settings.lineObserver = lineObserver();
   std::optional<ScanProgress> progress;
   if (errIsTerminal_ && !options_.trace) {
     progress.emplace(err_, names.size(), settings.speeds.size());
@@ -166,8 +185,8 @@ int Run::info(const std::string& argument, int speed) {
   const int speeds[] = {speed};
   settings.speeds = speeds;
   settings.password = options_.password;
-  settings.onExchange = onExchange_;
   reglink::RegisterLink link(platform::systemSerialPorts());
+  link.setLineObserver(lineObserver());
   // Without a stop in its settings a search always ends with a report.
   const engine::PortReport report = *engine::searchPort(link, portName(argument), settings);
 
@@ -183,17 +202,30 @@ int Run::info(const std::string& argument, int speed) {
 
 int Run::setSpeed(const std::string& argument, int speed, int to) {
   reglink::RegisterLink link(platform::systemSerialPorts());
+  link.setLineObserver(lineObserver());
   engine::SpeedChangeRequest request{portName(argument), speed, std::to_string(to),
                                      options_.password};
-  engine::SpeedChangeCallbacks callbacks;
-  callbacks.onExchange = onExchange_;
-  const engine::SpeedChangeReport report = engine::changeSpeed(link, request, callbacks);
+  const engine::SpeedChangeReport report = engine::changeSpeed(link, request);
   if (options_.json) {
     out_ << dumpJson(speedChangeJson(report, to)) << '\n';
   } else {
     (report.ok ? out_ : err_) << speedChangeText(report, to);
   }
   return report.ok ? kExitDone : kExitNothingFound;
+}
+
+// A trace file as a table, escaped for the terminal; a line that is no record is named and passed
+// over, as a file cut off by a crash ends in half a line.
+int showTrace(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw UsageError("cannot read the trace file \"" + path + "\"");
+  std::ostringstream notes;
+  const trace::TableSummary summary = trace::printTable(file, out, notes, terminalText);
+  std::istringstream noteLines(notes.str());
+  for (std::string note; std::getline(noteLines, note);) {
+    err << "speedconf-cli: " << terminalText(path) << ": " << note << '\n';
+  }
+  return summary.records == 0 && summary.badLines > 0 ? kExitUsage : kExitDone;
 }
 
 // Line speeds as the user types them: a whole decimal number above zero, nothing else.
@@ -223,7 +255,11 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                        "Print the version and exit");
   GlobalOptions options;
   app.add_flag("--json", options.json, "Print results as JSON (UTF-8)");
-  app.add_flag("--trace", options.trace, "Every request and answer as hex on standard error");
+  app.add_flag("--trace", options.trace,
+               "Every byte on the line (SYN too) and each exchange, with times, on standard error");
+  app.add_option("--trace-file", options.traceFile,
+                 "Append the same to FILE as JSON Lines, for support (read it with: trace show)")
+      ->type_name("FILE");
   app.add_flag("--demo", options.demo, "Use only built-in simulated registers, no real port");
   app.add_option("--password", options.password, "The register's access password")
       ->capture_default_str();
@@ -252,6 +288,12 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       ->check(kSpeed);
   setSpeed->add_option("--to", setTo, "The new line speed")->required()->check(kSpeed);
 
+  auto* traceCommand = app.add_subcommand("trace", "Read a trace file");
+  traceCommand->require_subcommand(1);
+  auto* traceShow = traceCommand->add_subcommand("show", "Print a trace file as a readable table");
+  std::string traceShowFile;
+  traceShow->add_option("FILE", traceShowFile, "A file written with --trace-file")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, --version
@@ -262,6 +304,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   }
 
   try {
+    if (app.got_subcommand(traceCommand)) return showTrace(traceShowFile, out, err);
     Run run(options, out, err, errIsTerminal);
     if (app.got_subcommand("ports")) return run.ports();
     if (app.got_subcommand(scan)) return run.scan(scanPorts, sequential);

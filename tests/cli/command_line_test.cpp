@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -172,7 +174,7 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
     const std::string shown = std::to_string(static_cast<int>(c.fault)) + " on " +
                               std::to_string(c.faultCommand) + ":\n" + run.err;
     EXPECT_EQ(run.status, 1) << shown;
-    EXPECT_EQ(countLines(run.err, " -> 01 "), c.requests) << shown;
+    EXPECT_EQ(countLines(run.err, " ->    01 "), c.requests) << shown;
     EXPECT_EQ(countLines(run.err, c.message), 1u) << shown;
     EXPECT_EQ(reg.currentSpeed(), 9600) << shown;
   }
@@ -196,6 +198,73 @@ TEST(CommandLine, DemoListsAndScansOnlyItsOwnPorts) {
   EXPECT_EQ(countLines(other.err, "not a demo port"), 1u) << other.err;
 }
 
+// The trace of a scan: the file holds every attempt's bytes and exchanges, the terminal shows the
+// same with SYN beats and times, and `trace show` reads the file back as a table.
+TEST(CommandLine, ATraceHoldsEveryExchangeOfAScan) {
+  sim::RegisterConfig config = registerAt(9600, "MODEL-96");
+  config.fault = sim::Fault::SynBeforeAnswer;
+  config.synPeriod = std::chrono::milliseconds{200};
+  config.synDuration = std::chrono::milliseconds{500};
+  sim::SimulatedRegister reg(config);
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("speedconf-cli-trace-" + std::to_string(::getpid()) + ".jsonl");
+  std::filesystem::remove(file);
+
+  const CliRun scan = runCli({"scan", reg.portName(), "--trace", "--trace-file", file.string()});
+  ASSERT_EQ(scan.status, 0) << scan.err;
+
+  std::vector<nlohmann::json> records;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
+  std::vector<int> openedAt;
+  std::vector<nlohmann::json> exchanges;
+  std::string answerHex;
+  std::size_t synBeats = 0;
+  std::string lastSent;
+  for (const auto& record : records) {
+    EXPECT_EQ(record["port"], reg.portName()) << record;
+    const std::string event = record["event"];
+    if (event == "open") openedAt.push_back(record["speed"]);
+    if (event == "sent") lastSent = record["hex"];
+    if (event == "received" && record["speed"] == 9600) {
+      if (record["hex"] == "16")
+        ++synBeats;
+      else
+        answerHex += record["hex"].get<std::string>() + " ";
+    }
+    if (event == "exchange") {
+      exchanges.push_back(record);
+      // 01 LEN SEQ CMD: the request of this very exchange went out before it.
+      EXPECT_EQ(lastSent.substr(0, 3) + lastSent.substr(9, 2), "01 80") << record;
+      lastSent.clear();
+    }
+  }
+  EXPECT_EQ(openedAt, (std::vector<int>{4800, 9600}));
+  ASSERT_EQ(exchanges.size(), 2u);
+  EXPECT_EQ(exchanges[0]["outcome"], "no answer");
+  EXPECT_EQ(exchanges[1]["outcome"], "answer");
+  EXPECT_EQ(exchanges[1]["code"], "0000");
+  EXPECT_EQ(exchanges[1]["fields"][0], "MODEL-96");
+  EXPECT_GE(exchanges[1]["syn"], 2);
+  EXPECT_GE(synBeats, 2u);
+  EXPECT_NE(answerHex.find("4D 4F 44 45 4C 2D 39 36"), std::string::npos) << answerHex;  // MODEL-96
+
+  // The terminal: a row per record, each with its time of day.
+  EXPECT_EQ(countLines(scan.err, ""), records.size()) << scan.err;
+  EXPECT_GE(countLines(scan.err, "<-    16  (SYN)"), 2u) << scan.err;
+  std::istringstream rows(scan.err);
+  for (std::string row; std::getline(rows, row);) {
+    EXPECT_EQ(row.substr(2, 1) + row.substr(5, 1) + row.substr(8, 1), "::.") << row;
+  }
+
+  const CliRun show = runCli({"trace", "show", file.string()});
+  EXPECT_EQ(show.status, 0) << show.err;
+  EXPECT_EQ(countLines(show.out, "open"), 2u) << show.out;
+  EXPECT_EQ(countLines(show.out, "| answer, code 0000"), 1u) << show.out;
+  EXPECT_EQ(countLines(show.out, "MODEL-96"), 1u) << show.out;
+  std::filesystem::remove(file);
+}
+
 TEST(CommandLine, BadUsageIsExitTwoWithOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -208,6 +277,8 @@ TEST(CommandLine, BadUsageIsExitTwoWithOneLine) {
       {"scan", "/tmp/ttyS0"},
       {"scan", "pts/999999", "/dev/pts/999999"},
       {"--password", "12;34", "scan", "pts/999999"},
+      {"--trace-file", "/nonexistent-folder/trace.jsonl", "scan", "pts/999999"},
+      {"trace", "show", "/nonexistent-folder/trace.jsonl"},
   };
   for (const auto& args : cases) {
     const CliRun run = runCli(args);

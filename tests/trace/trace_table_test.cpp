@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "trace/json_lines.h"
@@ -98,7 +99,7 @@ TEST(TraceTable, AFileReadsAsATableWithADateLinePerDay) {
 
 TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
   const auto path = std::filesystem::temp_directory_path() /
-                    ("speedconf-trace-test-" + std::to_string(::getpid()) + ".jsonl");
+                    ("speedconf-trace-test-" + std::to_string(std::random_device{}()) + ".jsonl");
   std::filesystem::remove(path);
   for (int run = 0; run < 2; ++run) {
     TraceOutput output(path.string(), nullptr);

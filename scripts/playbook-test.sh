@@ -15,14 +15,13 @@ fail() {
 [ "$(id -u)" -eq 0 ] || fail "needs root (a chroot with its own mounts)"
 
 build_package
-enter_chroot
-$chroot_has_ptys || fail "the chroot has no pseudo-terminals for the simulated registers"
-apt_log=$chroot_root/tmp/apt.log
-if ! chroot_install ansible-core python3-apt >"$apt_log" 2>&1; then
-  tail -5 "$apt_log"
+# Ansible itself is the check's tool, not what it checks: it comes with the kept system.
+if ! chroot_layer ansible-core python3-apt; then
   echo "playbook check skipped: Ansible cannot be installed from Debian's mirror here"
   exit 0
 fi
+enter_chroot ansible-core python3-apt
+$chroot_has_ptys || fail "the chroot has no pseudo-terminals for the simulated registers"
 
 cp -r contrib/ansible "$chroot_root/root/ansible"
 cp "$deb" "$chroot_root/tmp/"
@@ -36,8 +35,10 @@ till-2 ansible_connection=local ansible_python_interpreter=/usr/bin/python3
 ansible_become=false
 INVENTORY
 
+# One till after the other: both names are this one system, where two installs at once would only
+# wait for each other's lock.
 echo "== the playbook over two tills"
-in_chroot ansible-playbook -i /root/local.ini /root/ansible/speedconf-scan.yml \
+in_chroot ansible-playbook -f 1 -i /root/local.ini /root/ansible/speedconf-scan.yml \
   -e "speedconf_deb=/tmp/${deb##*/}" -e '{"speedconf_scan_args": ["--demo"]}' \
   -e speedconf_report=/root/report.csv >"$chroot_root/tmp/playbook.log" 2>&1 ||
   fail "the playbook failed:"$'\n'"$(tail -30 "$chroot_root/tmp/playbook.log")"

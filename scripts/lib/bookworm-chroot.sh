@@ -2,6 +2,8 @@
 # The minimal system that debootstrap makes is kept as a tar file outside the build tree and
 # reused; the packages apt downloads into it are kept beside it, so a warm run needs no network.
 # Needs root. This machine's own packages are not touched, except that debootstrap is installed.
+# The functions that make kept files check every step themselves, so that a failure never leaves
+# a broken file behind, even where a caller tests them in an `if` (which turns off `set -e`).
 
 speedconf_cache=${SPEEDCONF_CACHE:-/var/cache/speedconf}
 chroot_tar=$speedconf_cache/bookworm-chroot.tar
@@ -30,41 +32,43 @@ chroot_install() {
 }
 
 make_chroot_cache() {
-  [ -f "$chroot_tar" ] && return
+  [ -f "$chroot_tar" ] && return 0
   echo "== making the Debian 12 system $chroot_tar (once; later runs reuse it)"
-  bash scripts/install-deps.sh debootstrap
-  mkdir -p "$speedconf_cache"
-  local work
-  work=$(mktemp -d /var/tmp/speedconf-debootstrap.XXXXXX)
-  debootstrap --variant=minbase bookworm "$work" "$debian_mirror" >/dev/null
-  cat >"$work/etc/apt/sources.list" <<SOURCES
+  bash scripts/install-deps.sh debootstrap && mkdir -p "$speedconf_cache" || return 1
+  local work made=1
+  work=$(mktemp -d /var/tmp/speedconf-debootstrap.XXXXXX) || return 1
+  if debootstrap --variant=minbase bookworm "$work" "$debian_mirror" >/dev/null; then
+    cat >"$work/etc/apt/sources.list" <<SOURCES
 deb $debian_mirror bookworm main
 deb $debian_mirror bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 SOURCES
-  cp /etc/resolv.conf "$work/etc/resolv.conf"
-  chroot "$work" apt-get -q -o APT::Sandbox::User=root update >/dev/null
-  chroot "$work" apt-get clean
-  tar -C "$work" -cf "$chroot_tar.part" . && mv "$chroot_tar.part" "$chroot_tar"
-  rm -rf --one-file-system "$work"
+    cp /etc/resolv.conf "$work/etc/resolv.conf" &&
+      chroot "$work" apt-get -q -o APT::Sandbox::User=root update >/dev/null &&
+      chroot "$work" apt-get clean &&
+      tar -C "$work" -cf "$chroot_tar.part" . && mv "$chroot_tar.part" "$chroot_tar" && made=0
+  fi
+  rm -rf --one-file-system "$work" "$chroot_tar.part"
+  return $made
 }
 
-# Unpacks a fresh copy of the system into a temporary folder and mounts what programs need. The
-# folder is a memory file system where mounting one is allowed: unpacking and removing a few
-# hundred megabytes there costs seconds, not minutes.
-enter_chroot() {
-  make_chroot_cache
-  mkdir -p "$chroot_archives/partial"
-  chroot_root=$(mktemp -d /var/tmp/speedconf-chroot.XXXXXX)
+# A fresh copy of a kept system in a temporary folder: a memory file system where mounting one is
+# allowed, so that unpacking and removing a few hundred megabytes costs seconds, not minutes.
+unpack_chroot() {
+  chroot_root=$(mktemp -d /var/tmp/speedconf-chroot.XXXXXX) || return 1
   trap leave_chroot EXIT
   mount -t tmpfs -o size=3g,mode=0755 speedconf-chroot "$chroot_root" 2>/dev/null || true
-  tar -C "$chroot_root" -xf "$chroot_tar"
+  tar -C "$chroot_root" -xf "$1" || return 1
   # Services that packages bring must not start in a chroot.
-  printf '#!/bin/sh\nexit 101\n' >"$chroot_root/usr/sbin/policy-rc.d"
-  chmod +x "$chroot_root/usr/sbin/policy-rc.d"
-  cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
-  mount -t proc proc "$chroot_root/proc"
-  mount --bind "$chroot_archives" "$chroot_root/var/cache/apt/archives"
+  printf '#!/bin/sh\nexit 101\n' >"$chroot_root/usr/sbin/policy-rc.d" &&
+    chmod +x "$chroot_root/usr/sbin/policy-rc.d" &&
+    cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
+}
+
+mount_chroot() {
+  mkdir -p "$chroot_archives/partial" &&
+    mount -t proc proc "$chroot_root/proc" &&
+    mount --bind "$chroot_archives" "$chroot_root/var/cache/apt/archives" || return 1
   # A private pseudo-terminal instance, so the simulated registers of --demo have their ports.
   if mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$chroot_root/dev/pts"; then
     rm -f "$chroot_root/dev/ptmx"
@@ -73,15 +77,19 @@ enter_chroot() {
   fi
 }
 
-leave_chroot() {
-  [ -n "$chroot_root" ] || return 0
-  local mount_point busy=false
+# False when something stays mounted.
+unmount_chroot() {
+  local mount_point
   for mount_point in var/cache/apt/archives dev/pts proc; do
     if mountpoint -q "$chroot_root/$mount_point"; then
-      umount "$chroot_root/$mount_point" || umount -l "$chroot_root/$mount_point" || busy=true
+      umount "$chroot_root/$mount_point" || umount -l "$chroot_root/$mount_point" || return 1
     fi
   done
-  if $busy; then
+}
+
+leave_chroot() {
+  [ -n "$chroot_root" ] || return 0
+  if ! unmount_chroot; then
     # The kept archives are on this machine's disk, so removing the tree could reach them.
     echo "warning: $chroot_root is still mounted; left in place" >&2
   elif mountpoint -q "$chroot_root"; then
@@ -90,4 +98,40 @@ leave_chroot() {
     rm -rf --one-file-system "$chroot_root"
   fi
   chroot_root=""
+}
+
+chroot_layer_file() { echo "$speedconf_cache/bookworm-chroot+$(IFS=+ && echo "$*").tar"; }
+
+# Makes sure the kept system exists also with PACKAGES installed, in a file of its own: for the
+# tools a check needs (Ansible), never for what it checks. False when they cannot be installed.
+chroot_layer() {
+  local tar made=1
+  tar=$(chroot_layer_file "$@")
+  [ -f "$tar" ] && return 0
+  make_chroot_cache || return 1
+  echo "== making $tar (once; later runs reuse it)"
+  if unpack_chroot "$chroot_tar" && mount_chroot; then
+    if chroot_install "$@" >"$chroot_root/tmp/apt.log" 2>&1; then
+      rm -f "$chroot_root/tmp/apt.log"
+      unmount_chroot && tar -C "$chroot_root" -cf "$tar.part" . && mv "$tar.part" "$tar" && made=0
+    else
+      tail -5 "$chroot_root/tmp/apt.log"
+    fi
+  fi
+  rm -f "$tar.part"
+  leave_chroot
+  return $made
+}
+
+# enter_chroot [PACKAGE...]: a fresh Debian 12 system, with those packages (see chroot_layer)
+# already installed, ready for in_chroot; it is removed when the script ends.
+enter_chroot() {
+  local tar=$chroot_tar
+  if [ $# -gt 0 ]; then
+    chroot_layer "$@" || return 1
+    tar=$(chroot_layer_file "$@")
+  else
+    make_chroot_cache || return 1
+  fi
+  unpack_chroot "$tar" && mount_chroot
 }

@@ -4,14 +4,11 @@
 # first time; later runs reuse the cached system and packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check_name="package check"
 source scripts/lib/bookworm-chroot.sh
 source scripts/lib/build-package.sh
 
-fail() {
-  echo "package check: $*" >&2
-  exit 1
-}
-[ "$(id -u)" -eq 0 ] || fail "needs root (a chroot with its own mounts)"
+require_root
 
 build_package
 

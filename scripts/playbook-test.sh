@@ -5,14 +5,11 @@
 # playbook installs the package on both; the one report must hold both tills' registers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check_name="playbook check"
 source scripts/lib/bookworm-chroot.sh
 source scripts/lib/build-package.sh
 
-fail() {
-  echo "playbook check: $*" >&2
-  exit 1
-}
-[ "$(id -u)" -eq 0 ] || fail "needs root (a chroot with its own mounts)"
+require_root
 
 build_package
 # Ansible itself is the check's tool, not what it checks: it comes with the kept system.

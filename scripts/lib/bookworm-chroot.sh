@@ -12,6 +12,14 @@ debian_mirror=${SPEEDCONF_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 chroot_root=""
 chroot_has_ptys=false
 
+# fail MESSAGE: ends the check ($check_name, set by the script) with its message.
+fail() {
+  echo "${check_name:-check}: $*" >&2
+  exit 1
+}
+
+require_root() { [ "$(id -u)" -eq 0 ] || fail "needs root (a chroot with its own mounts)"; }
+
 # Runs a command inside the chroot with a clean environment; VAR=value words may lead.
 in_chroot() {
   chroot "$chroot_root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \

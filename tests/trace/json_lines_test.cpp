@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "trace/stream_sink.h"
+
 namespace trace {
 namespace {
 
@@ -64,7 +66,7 @@ TEST(JsonLines, WhatIsNoRecordIsRefused) {
 
 TEST(JsonLines, LinesFromManyThreadsStayWhole) {
   std::ostringstream out;
-  JsonLinesSink sink(out);
+  StreamSink sink(out, toJsonLine);
   {
     std::vector<std::jthread> writers;
     for (int n = 0; n < 4; ++n) {

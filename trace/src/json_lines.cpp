@@ -109,10 +109,4 @@ std::optional<TraceRecord> fromJsonLine(std::string_view text) {
   }
 }
 
-void JsonLinesSink::write(const TraceRecord& record) {
-  const std::string line = toJsonLine(record) + '\n';
-  const std::lock_guard lock(mutex_);
-  out_ << line << std::flush;
-}
-
 }  // namespace trace

@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "trace/json_lines.h"
+#include "trace/trace_table.h"
+
 namespace trace {
 
 TraceOutput::TraceOutput(const std::string& filePath, std::ostream* table, ClockAnchor anchor) {
@@ -18,11 +21,11 @@ TraceOutput::TraceOutput(const std::string& filePath, std::ostream* table, Clock
       throw std::runtime_error("cannot write the trace file \"" + filePath +
                                "\": " + (errno != 0 ? std::strerror(errno) : "unknown error"));
     }
-    json_ = std::make_unique<JsonLinesSink>(file_);
+    json_ = std::make_unique<StreamSink>(file_, toJsonLine);
     sinks.push_back(json_.get());
   }
   if (table) {
-    table_ = std::make_unique<TableSink>(*table);
+    table_ = std::make_unique<StreamSink>(*table, tableRow);
     sinks.push_back(table_.get());
   }
   lineTrace_ = std::make_unique<LineTrace>(std::move(sinks), anchor);

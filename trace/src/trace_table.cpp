@@ -116,10 +116,4 @@ TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err) 
   return summary;
 }
 
-void TableSink::write(const TraceRecord& record) {
-  const std::string row = tableRow(record) + '\n';
-  const std::lock_guard lock(mutex_);
-  out_ << row << std::flush;
-}
-
 }  // namespace trace

@@ -5,9 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "trace/json_lines.h"
 #include "trace/line_trace.h"
-#include "trace/trace_table.h"
+#include "trace/stream_sink.h"
 
 namespace trace {
 
@@ -23,8 +22,8 @@ class TraceOutput {
 
  private:
   std::ofstream file_;
-  std::unique_ptr<JsonLinesSink> json_;
-  std::unique_ptr<TableSink> table_;
+  std::unique_ptr<StreamSink> json_;
+  std::unique_ptr<StreamSink> table_;
   std::unique_ptr<LineTrace> lineTrace_;
 };
 

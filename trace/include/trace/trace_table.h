@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <istream>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,16 +30,5 @@ struct TableSummary {
 // A trace file as a table: a header, a line with the date (UTC) before the first record of each
 // day, a row per record. A line that is no trace record is named on `err` and passed over.
 TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err);
-
-// Writes each record as a table row, whole, whatever thread writes it.
-class TableSink : public RecordSink {
- public:
-  explicit TableSink(std::ostream& out) : out_(out) {}
-  void write(const TraceRecord& record) override;
-
- private:
-  std::mutex mutex_;
-  std::ostream& out_;
-};
 
 }  // namespace trace

@@ -23,6 +23,8 @@ const std::map<std::string, sim::Fault> kFaults = {
     {"garbage", sim::Fault::GarbageBeforeFrame},
     {"slow", sim::Fault::SlowAnswer},
     {"vanish", sim::Fault::VanishMidAnswer},
+    {"keeps-old-speed", sim::Fault::KeepsOldSpeed},
+    {"vanish-after-answer", sim::Fault::VanishAfterAnswer},
 };
 
 }  // namespace

@@ -117,8 +117,12 @@ void SimulatedRegister::serve() {
         default: break;
       }
       if (!sendPaced(master, answer, pace, wait)) return;
+      if (fault == Fault::VanishAfterAnswer) {
+        pty_->vanish();
+        return;
+      }
       // The new speed holds from after the answer, which went out at the old one.
-      if (reply.newSpeed != 0) speed_.store(reply.newSpeed);
+      if (reply.newSpeed != 0 && fault != Fault::KeepsOldSpeed) speed_.store(reply.newSpeed);
     }
   }
 }

@@ -18,6 +18,8 @@ enum class Fault {
   GarbageBeforeFrame,  // a few stray bytes, then the answer
   SlowAnswer,          // the answer after `slowDelay`
   VanishMidAnswer,     // half an answer, then the port disappears
+  KeepsOldSpeed,       // a 27h is answered with success, but the line speed stays as it was
+  VanishAfterAnswer,   // the whole answer, then the port disappears
 };
 
 // One register: its speed, what it says about itself and how it behaves.

@@ -55,7 +55,8 @@ std::optional<std::string> bytesFromHex(std::string_view hex) {
 }  // namespace
 
 std::string toJsonLine(const TraceRecord& record) {
-  json line{{"time", record.time},
+  // Keys in the order a reader looks for them: when, where, what.
+  nlohmann::ordered_json line{{"time", record.time},
             {"port", record.port},
             {"speed", record.speed},
             {"event", eventName(record.event)}};

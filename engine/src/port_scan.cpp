@@ -17,6 +17,7 @@ std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
   const auto work = [&] {
     for (std::size_t i = next++; i < ports.size(); i = next++) {
       reglink::RegisterLink link(serialPorts);
+      link.setLineObserver(settings.lineObserver);
       std::optional<PortReport> report = searchPort(link, ports[i], settings);
       if (report) {
         reports[i] = std::move(*report);

@@ -23,22 +23,6 @@ TraceRecord at(const char* time, TraceEvent event, std::string bytes = {}) {
   return record;
 }
 
-TEST(TraceTable, ControlCharactersNeverReachTheTerminal) {
-  const struct {
-    const char* text;
-    const char* shown;
-  } cases[] = {
-      {"ФП-Мини 02", "ФП-Мини 02"},
-      {"\x1B[2Jred", "\\x1B[2Jred"},
-      {"a\tb\nc\rd\x7F", "a\\x09b\\x0Ac\\x0Dd\\x7F"},
-      {"\xC2\x9B"
-       "31m",
-       "\\u009B31m"},            // the one-character CSI of C1
-      {"\xC2\xA0", "\xC2\xA0"},  // no-break space is text
-  };
-  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.text;
-}
-
 TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
   TraceRecord exchange = at("2026-12-12T12:00:01.000000Z", TraceEvent::Exchange);
   exchange.name = "Команда 80h: Получение диагностической информации";
@@ -67,7 +51,7 @@ TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
        "12:00:00.300  pts/3       9600  <-    15  (NAK)"},
       {exchange,
        "12:00:01.000  pts/3       9600  ==    Команда 80h: Получение диагностической информации"
-       " | answer, code 0000, 2 SYN | ФП-Мини\\x1B; 2.14"},
+       " | answer, code 0000, 2 SYN | ФП-Мини\x1B; 2.14"},
       {silent,
        "12:00:02.000  pts/3       9600  ==    Команда 80h: Получение диагностической информации"
        " | no answer, silence"},
@@ -84,17 +68,19 @@ TEST(TraceTable, AFileReadsAsATableWithADateLinePerDay) {
   std::ostringstream out;
   std::ostringstream err;
 
-  const TableSummary summary = printTable(file, out, err);
+  // The filter sees every line: here it marks them.
+  const TableSummary summary =
+      printTable(file, out, err, [](std::string_view line) { return "|" + std::string(line); });
 
   EXPECT_EQ(summary.records, 2u);
   EXPECT_EQ(summary.badLines, 1u);
   EXPECT_EQ(err.str(), "line 2 is not a trace record\n");
   EXPECT_EQ(out.str(),
             "TIME (UTC)    PORT       SPEED  DATA\n"
-            "-- 2026-12-12\n"
-            "23:59:59.900  pts/3       9600  open\n"
-            "-- 2026-12-13\n"
-            "00:00:00.100  pts/3       9600  ->    01\n");
+            "|-- 2026-12-12\n"
+            "|23:59:59.900  pts/3       9600  open\n"
+            "|-- 2026-12-13\n"
+            "|00:00:00.100  pts/3       9600  ->    01\n");
 }
 
 TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
@@ -102,7 +88,7 @@ TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
                     ("speedconf-trace-test-" + std::to_string(std::random_device{}()) + ".jsonl");
   std::filesystem::remove(path);
   for (int run = 0; run < 2; ++run) {
-    TraceOutput output(path.string(), nullptr);
+    TraceOutput output(path.string());
     output.observer().opened("pts/3", 9600, reglink::LineObserver::Clock::now());
   }
   std::ifstream in(path);
@@ -112,7 +98,7 @@ TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
   std::filesystem::remove(path);
 
   try {
-    TraceOutput output("/nonexistent-folder/trace.jsonl", nullptr);
+    TraceOutput output("/nonexistent-folder/trace.jsonl");
     ADD_FAILURE() << "a file in a missing folder opened";
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(),

@@ -57,9 +57,9 @@ std::optional<std::string> bytesFromHex(std::string_view hex) {
 std::string toJsonLine(const TraceRecord& record) {
   // Keys in the order a reader looks for them: when, where, what.
   nlohmann::ordered_json line{{"time", record.time},
-            {"port", record.port},
-            {"speed", record.speed},
-            {"event", eventName(record.event)}};
+                              {"port", record.port},
+                              {"speed", record.speed},
+                              {"event", eventName(record.event)}};
   switch (record.event) {
     case TraceEvent::Open:
       break;

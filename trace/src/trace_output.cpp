@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "trace/json_lines.h"
-#include "trace/trace_table.h"
 
 namespace trace {
 
-TraceOutput::TraceOutput(const std::string& filePath, std::ostream* table, ClockAnchor anchor) {
+TraceOutput::TraceOutput(const std::string& filePath, std::vector<RecordSink*> moreSinks,
+                         ClockAnchor anchor) {
   std::vector<RecordSink*> sinks;
   if (!filePath.empty()) {
     // Appended: a support engineer's file gathers every run until someone takes it away.
@@ -24,10 +24,7 @@ TraceOutput::TraceOutput(const std::string& filePath, std::ostream* table, Clock
     json_ = std::make_unique<StreamSink>(file_, toJsonLine);
     sinks.push_back(json_.get());
   }
-  if (table) {
-    table_ = std::make_unique<StreamSink>(*table, tableRow);
-    sinks.push_back(table_.get());
-  }
+  sinks.insert(sinks.end(), moreSinks.begin(), moreSinks.end());
   lineTrace_ = std::make_unique<LineTrace>(std::move(sinks), anchor);
 }
 
@@ -35,7 +32,7 @@ std::unique_ptr<TraceOutput> traceFromEnvironment(const char* name, std::ostream
   const char* path = std::getenv(name);
   if (path == nullptr || *path == '\0') return nullptr;
   try {
-    return std::make_unique<TraceOutput>(path, nullptr);
+    return std::make_unique<TraceOutput>(path);
   } catch (const std::runtime_error& error) {
     err << name << ": " << error.what() << '\n';
     return nullptr;

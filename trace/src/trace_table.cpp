@@ -30,12 +30,12 @@ std::string receivedNote(const std::string& bytes) {
 }
 
 std::string exchangeText(const TraceRecord& record) {
-  std::string text = printable(record.name) + " | " + record.outcome;
-  if (!record.code.empty()) text += ", code " + printable(record.code);
+  std::string text = record.name + " | " + record.outcome;
+  if (!record.code.empty()) text += ", code " + record.code;
   if (record.end != "answered") text += ", " + record.end;
   if (record.synCount > 0) text += ", " + std::to_string(record.synCount) + " SYN";
   for (std::size_t i = 0; i < record.fields.size(); ++i) {
-    text += (i == 0 ? " | " : "; ") + printable(record.fields[i]);
+    text += (i == 0 ? " | " : "; ") + record.fields[i];
   }
   return text;
 }
@@ -55,29 +55,9 @@ std::string hexBytes(std::string_view bytes) {
   return out;
 }
 
-std::string printable(std::string_view utf8) {
-  std::string out;
-  char escape[8];
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
-    if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080..U+009F in UTF-8
-      std::snprintf(escape, sizeof escape, "\\u%04X", next);
-      out += escape;
-      ++i;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
-
 std::string tableRow(const TraceRecord& record) {
   std::string speed = std::to_string(record.speed);
-  std::string row = padded(timeOfDay(record.time), 14) + padded(printable(record.port), 10) +
+  std::string row = padded(timeOfDay(record.time), 14) + padded(record.port, 10) +
                     std::string(speed.size() < 6 ? 6 - speed.size() : 0, ' ') + speed + "  ";
   switch (record.event) {
     case TraceEvent::Open:
@@ -92,7 +72,8 @@ std::string tableRow(const TraceRecord& record) {
   return row;
 }
 
-TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err) {
+TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err,
+                        const LineFilter& shown) {
   TableSummary summary;
   out << padded("TIME (UTC)", 14) << padded("PORT", 10) << " SPEED  DATA\n";
   std::string date;
@@ -108,9 +89,9 @@ TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err) 
     const std::string recordDate = record->time.substr(0, 10);
     if (recordDate != date) {
       date = recordDate;
-      out << "-- " << printable(date) << '\n';
+      out << shown("-- " + date) << '\n';
     }
-    out << tableRow(*record) << '\n';
+    out << shown(tableRow(*record)) << '\n';
     ++summary.records;
   }
   return summary;

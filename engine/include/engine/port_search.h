@@ -39,6 +39,9 @@ struct SearchSettings {
   std::span<const int> speeds{reglink::kSearchSpeeds};  // tried in this order
   std::string password = reglink::kRegisterPassword;
   ExchangeObserver onExchange;
+  // Set on every link that scanPorts makes, shared by their threads (a trace); searchPort leaves
+  // the caller's link as it is.
+  reglink::LineObserver* lineObserver = nullptr;
   // Before each attempt (counted from 1), while no link is open. Returning false leaves the
   // port undecided.
   std::function<bool(const std::string& port, int attempt, int speed)> beforeAttempt;

@@ -21,7 +21,8 @@ void TForm1::Button4Click(QObject*) {
                                 const reglink::TCommandResult& result) { LastResult = &result; };
   const engine::SpeedChangeReport report = engine::changeSpeed(link_, request, callbacks);
 
-  if (const engine::StepReport* failure = report.failure()) {
+  const engine::StepReport* failure = report.failure();
+  if (!report.ok) {
     // A speed that is no number is the conversion error the application shows for a handler.
     app::showMessage(this, app::fromCp1251(failure->message),
                      failure->conversionError ? app::BoxKind::Error : app::BoxKind::Information);
@@ -29,4 +30,6 @@ void TForm1::Button4Click(QObject*) {
   }
   record->Speed = report.to;
   static_cast<app::RegisterEntry*>(entry)->refreshText();
+  // The register took its new speed; only when it does not answer there is there anything to say.
+  if (failure != nullptr) app::showMessage(this, app::fromCp1251(failure->message));
 }

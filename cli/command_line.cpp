@@ -62,7 +62,7 @@ class Run {
   int ports();
   int scan(const std::vector<std::string>& arguments, bool sequential);
   int info(const std::string& argument, int speed);
-  int setSpeed(const std::string& argument, int speed, int to);
+  int setSpeed(const std::string& argument, int speed, int to, bool verify);
 
  private:
   void checkPassword() const;
@@ -200,18 +200,21 @@ int Run::info(const std::string& argument, int speed) {
   return report.outcome == engine::Outcome::Found ? kExitDone : kExitNothingFound;
 }
 
-int Run::setSpeed(const std::string& argument, int speed, int to) {
+int Run::setSpeed(const std::string& argument, int speed, int to, bool verify) {
   reglink::RegisterLink link(platform::systemSerialPorts());
   link.setLineObserver(lineObserver());
   engine::SpeedChangeRequest request{portName(argument), speed, std::to_string(to),
-                                     options_.password};
+                                     options_.password, verify};
   const engine::SpeedChangeReport report = engine::changeSpeed(link, request);
+  // A register that took its new speed but does not answer at it is a failure as well: the till
+  // cannot reach it as it stands.
+  const bool done = report.ok && report.verified != false;
   if (options_.json) {
     out_ << dumpJson(speedChangeJson(report, to)) << '\n';
   } else {
-    (report.ok ? out_ : err_) << speedChangeText(report, to);
+    (done ? out_ : err_) << speedChangeText(report, to);
   }
-  return report.ok ? kExitDone : kExitNothingFound;
+  return done ? kExitDone : kExitNothingFound;
 }
 
 // A trace file as a table, escaped for the terminal; a line that is no record is named and passed
@@ -287,6 +290,9 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       ->required()
       ->check(kSpeed);
   setSpeed->add_option("--to", setTo, "The new line speed")->required()->check(kSpeed);
+  bool noVerify = false;
+  setSpeed->add_flag("--no-verify", noVerify,
+                     "Do not check that the register answers at its new speed afterwards");
 
   auto* traceCommand = app.add_subcommand("trace", "Read a trace file");
   traceCommand->require_subcommand(1);
@@ -309,7 +315,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     if (app.got_subcommand("ports")) return run.ports();
     if (app.got_subcommand(scan)) return run.scan(scanPorts, sequential);
     if (app.got_subcommand(info)) return run.info(infoPort, infoSpeed);
-    return run.setSpeed(setPort, setFrom, setTo);
+    return run.setSpeed(setPort, setFrom, setTo, !noVerify);
   } catch (const UsageError& e) {
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;

@@ -98,6 +98,7 @@ nlohmann::json scanJson(const std::vector<PortReport>& reports) {
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) {
   nlohmann::json json{
       {"port", report.port}, {"speed", report.speed}, {"to", to}, {"ok", report.ok}};
+  if (report.verified) json["verified"] = *report.verified;
   if (const engine::StepReport* failure = report.failure()) {
     json["message"] = toUtf8(failure->message);
     if (!failure->detail.empty()) json["detail"] = toUtf8(failure->detail);
@@ -164,7 +165,11 @@ std::string attemptFailureText(const PortReport& report, int speed) {
 std::string speedChangeText(const engine::SpeedChangeReport& report, int to) {
   std::string text = portText(report.port) + ": " + std::to_string(report.speed) + " -> " +
                      std::to_string(to) + " ";
-  if (const engine::StepReport* failure = report.failure()) {
+  const engine::StepReport* failure = report.failure();
+  if (failure && failure->step == engine::SpeedChangeStep::Verify) {
+    text += "set, but the register does not answer at " + std::to_string(to) +
+            " baud: " + shown(failure->detail);
+  } else if (failure) {
     text += shown(failure->message);
     if (!failure->detail.empty()) text += " (" + shown(failure->detail) + ")";
   } else {

@@ -23,6 +23,24 @@ constexpr ExchangeMessages kReadMessages{
 constexpr ExchangeMessages kWriteMessages{
     "Таймаут устройства! Ошибка установки параментров регистратора!"_cp1251,
     "Ошибка установки параментров регистратора"_cp1251};
+const char* const kNoAnswerAtNewSpeed = "Регистратор не отвечает на новой скорости!"_cp1251;
+
+// A register switches its speed after its answer to 27h; a first request that meets it while it
+// switches may be lost or garbled, so one more follows such a first. Answers of other kinds (a
+// port that failed, a line that never went quiet) would only repeat.
+constexpr int kVerifyAttempts = 2;
+bool mayBeSwitching(Reason reason) {
+  switch (reason) {
+    case Reason::Silent:
+    case Reason::Rejected:
+    case Reason::BadChecksum:
+    case Reason::IncompleteFrame:
+    case Reason::NoFrame:
+      return true;
+    default:
+      return false;
+  }
+}
 
 StepReport failed(Reason reason, std::string message) {
   StepReport report;
@@ -69,13 +87,23 @@ class SpeedChangeRun {
   SpeedChangeRun& operator=(const SpeedChangeRun&) = delete;
 
   SpeedChangeReport run() {
-    SpeedChangeReport report{request_.port, request_.speed, 0, true, {}};
+    SpeedChangeReport report;
+    report.port = request_.port;
+    report.speed = request_.speed;
+    report.ok = true;
+    if (request_.verify) report.verified = false;
     for (const Step& step : kSteps) {
-      const bool due = step.when == When::LinkOpen ? linkOpen_ : report.ok;
+      const bool due = step.when == When::LinkOpen    ? linkOpen_
+                       : step.when == When::Verifying ? report.ok && request_.verify
+                                                      : report.ok;
       if (!due) continue;
       StepReport done = (this->*step.perform)();
       done.step = step.id;
-      report.ok = report.ok && done.ok;
+      if (step.when == When::Verifying) {
+        report.verified = done.ok;
+      } else {
+        report.ok = report.ok && done.ok;
+      }
       report.steps.push_back(std::move(done));
       if (callbacks_.onStep) callbacks_.onStep(report.steps.back());
     }
@@ -84,13 +112,13 @@ class SpeedChangeRun {
   }
 
  private:
-  enum class When { AllWentWell, LinkOpen };
+  enum class When { AllWentWell, LinkOpen, Verifying };
   struct Step {
     SpeedChangeStep id;
     StepReport (SpeedChangeRun::*perform)();
     When when;
   };
-  static const Step kSteps[5];
+  static const Step kSteps[6];
 
   StepReport open() {
     linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
@@ -147,6 +175,30 @@ class SpeedChangeRun {
     return {};
   }
 
+  StepReport verify() {
+    Judgement judgement{Reason::Silent, {}};
+    for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
+      linkOpen_ = link_.OpenLink(request_.port.c_str(), to_) != -1;
+      if (!linkOpen_) {
+        StepReport report = failed(Reason::OpenFailed, kNoAnswerAtNewSpeed);
+        report.sysError = link_.openError();
+        report.detail = reasonText(Reason::OpenFailed);
+        return report;
+      }
+      judgement = judgeAnswer(observedExchange(request_.port, callbacks_.onExchange, [&] {
+        int status = 0;
+        return link_.GetDiagnosticInfo(request_.password.c_str(), &status);
+      }));
+      link_.CloseLink();
+      linkOpen_ = false;
+      if (judgement.sound() || !mayBeSwitching(judgement.reason)) break;
+    }
+    if (judgement.sound()) return {};
+    StepReport report = failed(judgement.reason, kNoAnswerAtNewSpeed);
+    report.detail = judgement.message;
+    return report;
+  }
+
   reglink::RegisterLink& link_;
   const SpeedChangeRequest& request_;
   const SpeedChangeCallbacks& callbacks_;
@@ -156,13 +208,14 @@ class SpeedChangeRun {
   RegisterParams params_{};
 };
 
-// A step added here (a check at the new speed, say) runs in its place in this order.
+// A step added here runs in its place in this order.
 const SpeedChangeRun::Step SpeedChangeRun::kSteps[] = {
     {SpeedChangeStep::Open, &SpeedChangeRun::open, When::AllWentWell},
     {SpeedChangeStep::ReadParams, &SpeedChangeRun::readParams, When::AllWentWell},
     {SpeedChangeStep::Readings, &SpeedChangeRun::readNumbers, When::AllWentWell},
     {SpeedChangeStep::WriteParams, &SpeedChangeRun::writeParams, When::AllWentWell},
     {SpeedChangeStep::Close, &SpeedChangeRun::close, When::LinkOpen},
+    {SpeedChangeStep::Verify, &SpeedChangeRun::verify, When::Verifying},
 };
 
 }  // namespace

@@ -50,6 +50,7 @@ void SimulatedRegister::serve() {
   const int master = pty_->master();
   std::string pending;
   Clock::time_point frameStart{};
+  bool vanishOnNextRequest = false;
   for (;;) {
     pollfd entries[2] = {{master, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     if (poll(entries, 2, -1) < 0) {
@@ -62,6 +63,10 @@ void SimulatedRegister::serve() {
     char buffer[512];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) continue;
+    if (vanishOnNextRequest) {
+      pty_->vanish();
+      return;
+    }
     // At another speed the register hears only noise, and noise gets no answer.
     if (lineSpeed(master) != speed_.load()) {
       pending.clear();
@@ -117,10 +122,7 @@ void SimulatedRegister::serve() {
         default: break;
       }
       if (!sendPaced(master, answer, pace, wait)) return;
-      if (fault == Fault::VanishAfterAnswer) {
-        pty_->vanish();
-        return;
-      }
+      vanishOnNextRequest = fault == Fault::VanishAfterAnswer;
       // The new speed holds from after the answer, which went out at the old one.
       if (reply.newSpeed != 0 && fault != Fault::KeepsOldSpeed) speed_.store(reply.newSpeed);
     }

@@ -61,6 +61,13 @@ void ScriptedRegister::received(std::string_view bytes) {
   }
   echoSequence(answer, frame[2]);
   input_.insert(input_.end(), answer.begin(), answer.end());
+  // A register that accepts 27h goes over to the speed it was given, once its answer is out.
+  const std::string& data = requests_.back().data;
+  if (command == 0x27 && answer.size() > 8 && answer[0] == '\x01' &&
+      answer.compare(4, 4, "0000") == 0) {
+    const std::size_t speedAt = data.find(';') + 1;
+    speed_ = std::stoi(data.substr(speedAt, data.find(';', speedAt) - speedAt));
+  }
 }
 
 // What the link holds while the port is open.

@@ -20,7 +20,8 @@ inline const std::string kNak = "\x15";
 
 // A register on a virtual line: it answers each request by its command code, only while the
 // line is at its speed, without any real waiting (an empty read is a time-out at once). The
-// answers are scripted per command; what it received is recorded.
+// answers are scripted per command; what it received is recorded. Like a register, it takes the
+// speed of a 27h that it answers with success.
 class ScriptedRegister {
  public:
   explicit ScriptedRegister(int speed) : speed_(speed) {}

@@ -29,6 +29,12 @@ struct FoundRegister {
     for (const auto& request : reg.requests()) out.push_back(request.command);
     return out;
   }
+  std::string sent27() const {
+    for (const auto& request : reg.requests()) {
+      if (request.command == 0x27) return request.data;
+    }
+    return {};
+  }
   Window w;
   ScriptedRegister& reg = w.ports.add("reg", 4800);
 };
@@ -44,8 +50,10 @@ class SpeedChangeTest : public QObject {
     f.w.typeInto("ComboBox1", QStringLiteral("1200"));  // any whole number goes
     f.w.click("Button4");
 
-    QCOMPARE(f.commands(), (std::vector<int>{0x80, 0x28, 0x27}));
-    QCOMPARE(f.reg.requests().back().data, std::string("538164;1200;1;001A;02;00;10;05;"));
+    // Then the register is asked at its new speed, where it answers.
+    QCOMPARE(f.commands(), (std::vector<int>{0x80, 0x28, 0x27, 0x80}));
+    QCOMPARE(f.reg.requests().back().baud, 1200u);
+    QCOMPARE(f.sent27(), std::string("538164;1200;1;001A;02;00;10;05;"));
     QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;1200;MODEL;"}));
     QCOMPARE(f.w.form.CurrentRegister->Speed, 1200);
     QVERIFY(f.w.messages.texts().isEmpty());
@@ -64,8 +72,7 @@ class SpeedChangeTest : public QObject {
     f.reg.answerNext(0x28, answerFrame(0x28, "0000", "4800;-3;1a;ff;80000000;FFFFFFFF;7;"));
     f.w.typeInto("ComboBox1", QStringLiteral("9600"));
     f.w.click("Button4");
-    QCOMPARE(f.reg.requests().back().data,
-             std::string("538164;9600;-3;001A;FF;80000000;FFFFFFFF;07;"));
+    QCOMPARE(f.sent27(), std::string("538164;9600;-3;001A;FF;80000000;FFFFFFFF;07;"));
   }
 
   void everyFailureHasItsMessageAndClosesTheLink_data() {
@@ -115,6 +122,23 @@ class SpeedChangeTest : public QObject {
     QVERIFY(!f.reg.isOpen());
     QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;4800;MODEL;"}));
     QCOMPARE(f.w.form.CurrentRegister->Speed, 4800);
+  }
+
+  // Its settings took, so the entry shows the new speed; one more message says it is not there.
+  void aRegisterThatDoesNotAnswerAtItsNewSpeed() {
+    FoundRegister f;
+    f.reg.silenceNext(0x80);
+    f.reg.silenceNext(0x80);
+    f.w.typeInto("ComboBox1", QStringLiteral("9600"));
+    f.w.click("Button4");
+
+    QCOMPARE(f.w.messages.texts(),
+             QStringList({QStringLiteral("Регистратор не отвечает на новой скорости!")}));
+    QCOMPARE(f.w.messages.boxes[0].kind, app::BoxKind::Information);
+    QCOMPARE(f.commands(), (std::vector<int>{0x80, 0x28, 0x27, 0x80, 0x80}));
+    QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;9600;MODEL;"}));
+    QCOMPARE(f.w.form.CurrentRegister->Speed, 9600);
+    QVERIFY(!f.reg.isOpen());
   }
 
   void aPortThatDoesNotOpen() {

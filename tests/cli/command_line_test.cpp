@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,15 +134,65 @@ TEST(CommandLine, SpeedChangeRoundTrip) {
   const CliRun change =
       runCli({"set-speed", reg.portName(), "--speed", "9600", "--to", "38400", "--json"});
   ASSERT_EQ(change.status, 0) << change.err;
-  EXPECT_EQ(
-      nlohmann::json::parse(change.out),
-      (nlohmann::json{{"port", reg.portName()}, {"speed", 9600}, {"to", 38400}, {"ok", true}}));
+  EXPECT_EQ(nlohmann::json::parse(change.out), (nlohmann::json{{"port", reg.portName()},
+                                                               {"speed", 9600},
+                                                               {"to", 38400},
+                                                               {"ok", true},
+                                                               {"verified", true}}));
   EXPECT_EQ(reg.currentSpeed(), 38400);
 
   const CliRun info = runCli({"info", reg.portName(), "--speed", "38400"});
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("Модель:"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("MODEL-96"), std::string::npos) << info.out;
+}
+
+// After the 27h the register is asked at its new speed: one that took it but does not answer
+// there fails the command, although its settings changed.
+TEST(CommandLine, SetSpeedChecksThatTheRegisterAnswersAtItsNewSpeed) {
+  const struct {
+    const char* name;
+    sim::Fault fault;
+    bool noVerify;
+    int status;
+    std::optional<bool> verified;
+    int speedAfter;
+  } cases[] = {
+      {"switches", sim::Fault::None, false, 0, true, 38400},
+      {"keeps its old speed", sim::Fault::KeepsOldSpeed, false, 1, false, 9600},
+      {"vanishes after 27h", sim::Fault::VanishAfterAnswer, false, 1, false, 38400},
+      {"keeps its old speed, unchecked", sim::Fault::KeepsOldSpeed, true, 0, std::nullopt, 9600},
+  };
+  for (const auto& c : cases) {
+    sim::RegisterConfig config = registerAt(9600, "MODEL-96");
+    config.fault = c.fault;
+    config.faultCommand = 0x27;
+    sim::SimulatedRegister reg(config);
+    std::vector<std::string> args = {"set-speed", reg.portName(), "--speed", "9600",
+                                     "--to",      "38400",        "--json"};
+    if (c.noVerify) args.push_back("--no-verify");
+
+    const CliRun run = runCli(args);
+
+    EXPECT_EQ(run.status, c.status) << c.name << '\n' << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["ok"], true) << c.name << ' ' << json;  // the register took the settings
+    EXPECT_EQ(json.contains("verified"), c.verified.has_value()) << c.name << ' ' << json;
+    if (c.verified) {
+      EXPECT_EQ(json["verified"], *c.verified) << c.name << ' ' << json;
+    }
+    EXPECT_EQ(reg.currentSpeed(), c.speedAfter) << c.name;
+  }
+
+  sim::RegisterConfig config = registerAt(9600, "MODEL-96");
+  config.fault = sim::Fault::KeepsOldSpeed;
+  sim::SimulatedRegister reg(config);
+  const CliRun text = runCli({"set-speed", reg.portName(), "--speed", "9600", "--to", "38400"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_TRUE(text.out.empty()) << text.out;
+  EXPECT_EQ(text.err, reg.portName() +
+                          ": 9600 -> 38400 set, but the register does not answer at 38400 baud: "
+                          "No answer!\n");
 }
 
 struct RefusalCase {

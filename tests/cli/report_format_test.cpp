@@ -38,7 +38,7 @@ PortReport incorrect(std::string port, int speed, std::string code, std::string 
 
 // A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step.
 engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::string detail = {}) {
-  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, {}};
+  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, {}};
   if (!ok) {
     engine::StepReport failure;
     failure.step = engine::SpeedChangeStep::WriteParams;
@@ -123,6 +123,29 @@ TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
   EXPECT_EQ(
       speedChangeText(withDetail, 38400),
       "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора (Request rejected (NAK)!)\n");
+}
+
+TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
+  engine::SpeedChangeReport checked = speedChange(true);
+  checked.verified = true;
+  EXPECT_EQ(dumpJson(speedChangeJson(checked, 38400)),
+            R"({"ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":true})");
+  EXPECT_EQ(speedChangeText(checked, 38400), "pts/3: 9600 -> 38400 done\n");
+
+  engine::SpeedChangeReport unanswered = speedChange(true);
+  unanswered.verified = false;
+  engine::StepReport verify;
+  verify.step = engine::SpeedChangeStep::Verify;
+  verify.ok = false;
+  verify.message = "Регистратор не отвечает на новой скорости!"_cp1251;
+  verify.detail = "No answer!";
+  unanswered.steps.push_back(verify);
+  EXPECT_EQ(
+      dumpJson(speedChangeJson(unanswered, 38400)),
+      R"({"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":false})");
+  EXPECT_EQ(speedChangeText(unanswered, 38400),
+            "pts/3: 9600 -> 38400 set, but the register does not answer at 38400 baud: No "
+            "answer!\n");
 }
 
 TEST(ReportFormat, TextNeverPassesAControlByteToTheTerminal) {

@@ -97,7 +97,9 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
     callbacks.onStep = [&](const StepReport& step) { announced.push_back(step.step); };
     reglink::RegisterLink link(ports);
 
-    const SpeedChangeReport report = changeSpeed(link, {"ttyS1", 9600, c.newSpeed}, callbacks);
+    // The check at the new speed has its own table below.
+    const SpeedChangeReport report = changeSpeed(
+        link, {"ttyS1", 9600, c.newSpeed, reglink::kRegisterPassword, false}, callbacks);
 
     EXPECT_EQ(device.pendingExpectations(), 0u) << c.name;
     EXPECT_EQ(device.writeCalls().size(), c.sent27 ? 2u : 1u) << c.name;  // nothing else sent
@@ -122,6 +124,100 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
     EXPECT_EQ(failure->message, c.message) << c.name;
     EXPECT_EQ(failure->conversionError, c.conversionError) << c.name;
     EXPECT_EQ(ran[ran.size() - 2], *c.failedStep) << c.name;  // nothing ran after it but Close
+  }
+}
+
+// After a successful 27h the register is asked 80h at its new speed, on a link opened anew.
+TEST(ChangeSpeed, TheCheckAtTheNewSpeedFindsTheRegisterOrSaysItDoesNotAnswer) {
+  const std::string kProbe1 = requestFrame(0x23, 0x80, enginetest::kPassword);
+  const std::string kProbe2 = requestFrame(0x24, 0x80, enginetest::kPassword);
+  const std::string kIdentityAnswer = answerFrame(0x23, 0x80, "0000", enginetest::kIdentity);
+  const std::string kNotAtNewSpeed = "Регистратор не отвечает на новой скорости!"_cp1251;
+  struct Probe {
+    std::string request;
+    std::string answer;  // empty: silence
+  };
+  const struct {
+    const char* name;
+    std::vector<Probe> probes;
+    bool portGoneAfter27h;
+    bool verified;
+    Reason reason;
+  } cases[] = {
+      {"answers at once", {{kProbe1, kIdentityAnswer}}, false, true, Reason::None},
+      {"answers the second, after switching",
+       {{kProbe1, ""}, {kProbe2, answerFrame(0x24, 0x80, "0000", enginetest::kIdentity)}},
+       false,
+       true,
+       Reason::None},
+      {"silent at the new speed", {{kProbe1, ""}, {kProbe2, ""}}, false, false, Reason::Silent},
+      {"rejects at the new speed",
+       {{kProbe1, "\x15"}, {kProbe2, "\x15"}},
+       false,
+       false,
+       Reason::Rejected},
+      {"an error code is an answer, but not a sound one",
+       {{kProbe1, answerFrame(0x23, 0x80, "0001", "")}},
+       false,
+       false,
+       Reason::ErrorCode},
+      {"the port is gone after 27h", {}, true, false, Reason::OpenFailed},
+  };
+  for (const auto& c : cases) {
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), kGood28);
+    device.expect(requestFrame(0x22, 0x27, "538164;38400;1;001A;02;00;10;05;"), kGood27);
+    for (const Probe& probe : c.probes) device.expect(probe.request, probe.answer);
+    SpeedChangeCallbacks callbacks;
+    callbacks.onStep = [&](const StepReport& step) {
+      if (step.step == Step::WriteParams && c.portGoneAfter27h) {
+        ports.failOpen(devicePath("ttyS1"), ENOENT);
+      }
+    };
+    reglink::RegisterLink link(ports);
+
+    const SpeedChangeReport report = changeSpeed(link, {"ttyS1", 9600, "38400"}, callbacks);
+
+    EXPECT_EQ(device.pendingExpectations(), 0u) << c.name;
+    EXPECT_TRUE(device.unexpectedWrites().empty()) << c.name;
+    EXPECT_FALSE(ports.isOpen(devicePath("ttyS1"))) << c.name;
+    EXPECT_TRUE(report.ok) << c.name;  // the register took its new settings in every case
+    EXPECT_EQ(report.verified, c.verified) << c.name;
+    ASSERT_EQ(report.steps.back().step, Step::Verify) << c.name;
+    if (!c.probes.empty()) {
+      EXPECT_EQ(device.lineSettings().baudRate, 38400u) << c.name;
+    }
+    const StepReport* failure = report.failure();
+    if (c.verified) {
+      EXPECT_EQ(failure, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(failure, nullptr) << c.name;
+    EXPECT_EQ(failure->step, Step::Verify) << c.name;
+    EXPECT_EQ(failure->reason, c.reason) << c.name;
+    EXPECT_EQ(failure->message, kNotAtNewSpeed) << c.name;
+    EXPECT_FALSE(failure->detail.empty()) << c.name;
+  }
+}
+
+TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrTheChangeFailed) {
+  for (const bool changeFails : {false, true}) {
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), kGood28);
+    device.expect(requestFrame(0x22, 0x27, "538164;38400;1;001A;02;00;10;05;"),
+                  changeFails ? std::string("\x15") : kGood27);
+    reglink::RegisterLink link(ports);
+    SpeedChangeRequest request{"ttyS1", 9600, "38400"};
+    request.verify = changeFails;  // a failed change is not checked even when asked
+
+    const SpeedChangeReport report = changeSpeed(link, request);
+
+    EXPECT_EQ(device.writeCalls().size(), 2u) << changeFails;
+    EXPECT_EQ(report.ok, !changeFails);
+    EXPECT_EQ(report.verified, changeFails ? std::optional<bool>(false) : std::nullopt);
+    EXPECT_EQ(report.steps.back().step, Step::Close);
   }
 }
 

@@ -19,7 +19,9 @@ std::string_view outcomeName(engine::Outcome outcome);  // "found", "incorrect",
 nlohmann::json portJson(const engine::PortReport& report);
 // {"ports":[portJson...]} in the order given.
 nlohmann::json scanJson(const std::vector<engine::PortReport>& reports);
-// {"port":..., "speed":..., "to":..., "ok":..., and "message" (with "detail") on failure}.
+// {"port":..., "speed":..., "to":..., "ok":..., "verified" where the new speed was checked, and
+// "message" (with "detail") on failure; a register that does not answer at its new speed is "ok"
+// (it took the settings) but not "verified", with the message of that check}.
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to);
 // One line of JSON; a byte that is not UTF-8 (say, in a port name typed by the user) becomes
 // U+FFFD.
@@ -31,7 +33,8 @@ std::string scanText(const std::vector<engine::PortReport>& reports);
 std::string infoText(const engine::PortReport& report);
 // Why a register was not shown: "pts/3: no answer at 9600 baud", and so on.
 std::string attemptFailureText(const engine::PortReport& report, int speed);
-// "pts/3: 9600 -> 38400 done", or the failure message.
+// "pts/3: 9600 -> 38400 done", or the failure message; for a register that took its new speed
+// but does not answer at it, "... set, but the register does not answer at 38400 baud: why".
 std::string speedChangeText(const engine::SpeedChangeReport& report, int to);
 // A port name as the terminal may show it.
 std::string portText(std::string_view port);

@@ -19,7 +19,7 @@ enum class Fault {
   SlowAnswer,          // the answer after `slowDelay`
   VanishMidAnswer,     // half an answer, then the port disappears
   KeepsOldSpeed,       // a 27h is answered with success, but the line speed stays as it was
-  VanishAfterAnswer,   // the whole answer, then the port disappears
+  VanishAfterAnswer,   // the whole answer; the port disappears when the next request comes
 };
 
 // One register: its speed, what it says about itself and how it behaves.

@@ -3,6 +3,7 @@
 
 #include "Unit1.h"
 #include "engine/port_search.h"
+#include "engine/window_texts.h"
 #include "message_box.h"
 #include "register_entry.h"
 #include "text_edge.h"
@@ -74,9 +75,13 @@ TForm1::PortOutcome TForm1::searchPort(int row) {
     case engine::Outcome::Found:
       addFoundRegister(*report);
       return PortOutcome::Decided;
-    case engine::Outcome::Incorrect:
-      ui->ListBox2->addItem(portText + QStringLiteral("; Устройство отвечаеn некорректно"));
+    case engine::Outcome::Incorrect: {
+      auto* entry =
+          new QListWidgetItem(portText + QStringLiteral("; Устройство отвечаеn некорректно"));
+      entry->setToolTip(app::fromCp1251(engine::windowReasonOf(*report)));  // why, on hover
+      ui->ListBox2->addItem(entry);
       return PortOutcome::Decided;
+    }
     case engine::Outcome::Busy:
       ui->ListBox3->addItem(portText);
       repaint();

@@ -71,6 +71,47 @@ std::string_view outcomeName(Outcome outcome) {
   return "silent";
 }
 
+std::string_view reasonName(engine::Reason reason) {
+  using engine::Reason;
+  switch (reason) {
+    case Reason::None:
+      return "none";
+    case Reason::Silent:
+      return "silent";
+    case Reason::LateAnswer:
+      return "late_answer";
+    case Reason::ErrorCode:
+      return "error_code";
+    case Reason::Rejected:
+      return "rejected";
+    case Reason::BadChecksum:
+      return "checksum";
+    case Reason::OtherCommand:
+      return "other_command";
+    case Reason::IncompleteFrame:
+      return "incomplete_frame";
+    case Reason::NoFrame:
+      return "no_frame";
+    case Reason::SynOnly:
+      return "syn_only";
+    case Reason::Echo:
+      return "echo";
+    case Reason::NeverQuiet:
+      return "never_quiet";
+    case Reason::WriteTimeout:
+      return "write_timeout";
+    case Reason::PortFailed:
+      return "port_failed";
+    case Reason::NotSent:
+      return "not_sent";
+    case Reason::OpenFailed:
+      return "open_failed";
+    case Reason::UnreadableNumber:
+      return "unreadable_number";
+  }
+  return "none";
+}
+
 std::string portText(std::string_view port) { return terminalText(port); }
 
 nlohmann::json portJson(const PortReport& report) {
@@ -81,10 +122,12 @@ nlohmann::json portJson(const PortReport& report) {
     for (const auto& field : report.fields) fields.push_back(toUtf8(field));
   } else if (report.outcome == Outcome::Incorrect) {
     json["speed"] = report.speed;
+    json["reason"] = reasonName(report.reason);
     json["error_code"] = toUtf8(report.errorCode);
     json["message"] = toUtf8(report.message);
-  } else if (report.outcome == Outcome::Busy && !report.message.empty()) {
-    json["message"] = toUtf8(report.message);
+  } else if (report.outcome == Outcome::Busy) {
+    json["reason"] = reasonName(report.reason);
+    if (!report.message.empty()) json["message"] = toUtf8(report.message);
   }
   return json;
 }
@@ -100,6 +143,7 @@ nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) 
       {"port", report.port}, {"speed", report.speed}, {"to", to}, {"ok", report.ok}};
   if (report.verified) json["verified"] = *report.verified;
   if (const engine::StepReport* failure = report.failure()) {
+    json["reason"] = reasonName(failure->reason);
     json["message"] = toUtf8(failure->message);
     if (!failure->detail.empty()) json["detail"] = toUtf8(failure->detail);
   }

@@ -95,16 +95,24 @@ class SearchTest : public QObject {
     QCOMPARE(w.entries("ListBox3"), QStringList({"busy"}));
   }
 
+  // The entry keeps its text; its tooltip says why.
   void aRegisterThatAnswersIncorrectlyHasNoRecord_data() {
     QTest::addColumn<std::string>("answer");
-    QTest::newRow("error code") << answerFrame(0x80, "0006", "");
-    QTest::newRow("rejected") << apptest::kNak;
+    QTest::addColumn<QString>("why");
+    QTest::newRow("error code") << answerFrame(0x80, "0006", "")
+                                << QStringLiteral(
+                                       "Регистратор сообщает об ошибке 0006: Invalid password!");
+    QTest::newRow("rejected") << apptest::kNak << QStringLiteral("Запрос отклонён (NAK)!");
     std::string corrupted = answerFrame(0x80, "0000", "M;1;2;3;4;5;6;7;8;9;10;");
     corrupted[corrupted.size() - 2] ^= 1;  // a wrong checksum digit
-    QTest::newRow("bad checksum") << corrupted;
+    QTest::newRow("bad checksum") << corrupted
+                                  << QStringLiteral("Ошибка контрольной суммы ответа!");
+    QTest::newRow("no frame") << std::string("$GPGGA,123519,4807.038,N")
+                              << QStringLiteral("Получены байты, но не кадр ответа!");
   }
   void aRegisterThatAnswersIncorrectlyHasNoRecord() {
     QFETCH(std::string, answer);
+    QFETCH(QString, why);
     Window w;
     ScriptedRegister& reg = w.ports.add("odd", 4800);
     reg.answerAlways(0x80, answer);
@@ -112,16 +120,18 @@ class SearchTest : public QObject {
     w.click("Button2");
 
     QCOMPARE(w.entries("ListBox2"), QStringList({"odd; Устройство отвечаеn некорректно"}));
+    QCOMPARE(w.list("ListBox2")->item(0)->toolTip(), why);
     QCOMPARE(w.form.CurrentRegister, nullptr);
     QCOMPARE(w.messages.texts(), QStringList({"Успешно!"}));
     QVERIFY(w.text("Edit1").isEmpty());
 
     // Nothing to show and nothing to reprogram: no exchange takes place.
+    const std::size_t asked = reg.requests().size();
     w.list("ListBox2")->setCurrentRow(0);
     w.clickRegister(0);
     w.click("Button4");
     QVERIFY(w.text("Edit1").isEmpty());
-    QCOMPARE(reg.requests().size(), std::size_t{1});
+    QCOMPARE(reg.requests().size(), asked);
     QCOMPARE(w.messages.texts(), QStringList({"Успешно!"}));
   }
 

@@ -90,10 +90,13 @@ TEST(CommandLine, ScanSortsAMixedSetInTheOrderGiven) {
   EXPECT_EQ(ports[1]["speed"], 19200);
   ASSERT_EQ(ports[1]["fields"].size(), 11u);
   EXPECT_EQ(ports[1]["fields"][0], "MODEL-19");
-  EXPECT_EQ(ports[2], (nlohmann::json{{"port", busy.portName()}, {"outcome", "busy"}}));
+  EXPECT_EQ(
+      ports[2],
+      (nlohmann::json{{"port", busy.portName()}, {"outcome", "busy"}, {"reason", "open_failed"}}));
   EXPECT_EQ(ports[3], (nlohmann::json{{"port", incorrect.portName()},
                                       {"outcome", "incorrect"},
                                       {"speed", 4800},
+                                      {"reason", "error_code"},
                                       {"error_code", "0006"},
                                       {"message", "Invalid password!"}}));
 }

@@ -31,17 +31,19 @@ PortReport found(std::string port, int speed, std::string model) {
 
 PortReport incorrect(std::string port, int speed, std::string code, std::string message) {
   PortReport result = report(std::move(port), Outcome::Incorrect, speed);
+  result.reason = engine::Reason::ErrorCode;
   result.errorCode = std::move(code);
   result.message = std::move(message);
   return result;
 }
 
-// A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step.
+// A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step, rejected.
 engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::string detail = {}) {
   engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, {}};
   if (!ok) {
     engine::StepReport failure;
     failure.step = engine::SpeedChangeStep::WriteParams;
+    failure.reason = engine::Reason::Rejected;
     failure.ok = false;
     failure.message = std::move(message);
     failure.detail = std::move(detail);
@@ -53,7 +55,11 @@ engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::st
 const std::vector<PortReport> kMixed = {
     found("pts/3", 19200, "Регистратор-5"_cp1251),
     incorrect("pts/4", 4800, "0006", "Invalid password!"),
-    report("pts/5", Outcome::Busy),
+    [] {
+      PortReport busy = report("pts/5", Outcome::Busy);
+      busy.reason = engine::Reason::OpenFailed;
+      return busy;
+    }(),
     report("pts/6", Outcome::Silent),
 };
 
@@ -63,8 +69,8 @@ TEST(ReportFormat, ScanJsonKeepsPortOrderAndEachOutcomesShapeInUtf8) {
       R"({"ports":[)"
       R"({"fields":["Регистратор-5","1.0","RU","01.02.2003","500","100","4096","320","48","4","6"],)"
       R"("outcome":"found","port":"pts/3","speed":19200},)"
-      R"({"error_code":"0006","message":"Invalid password!","outcome":"incorrect","port":"pts/4","speed":4800},)"
-      R"({"outcome":"busy","port":"pts/5"},)"
+      R"({"error_code":"0006","message":"Invalid password!","outcome":"incorrect","port":"pts/4","reason":"error_code","speed":4800},)"
+      R"({"outcome":"busy","port":"pts/5","reason":"open_failed"},)"
       R"({"outcome":"silent","port":"pts/6"}]})");
 }
 
@@ -112,14 +118,14 @@ TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
       speedChange(false, "Ошибка установки параментров регистратора"_cp1251);
   EXPECT_EQ(
       dumpJson(speedChangeJson(failed, 38400)),
-      R"({"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","speed":9600,"to":38400})");
+      R"({"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","reason":"rejected","speed":9600,"to":38400})");
   EXPECT_EQ(speedChangeText(failed, 38400),
             "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора\n");
   const engine::SpeedChangeReport withDetail = speedChange(
       false, "Ошибка установки параментров регистратора"_cp1251, "Request rejected (NAK)!");
   EXPECT_EQ(
       dumpJson(speedChangeJson(withDetail, 38400)),
-      R"({"detail":"Request rejected (NAK)!","message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","speed":9600,"to":38400})");
+      R"({"detail":"Request rejected (NAK)!","message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","reason":"rejected","speed":9600,"to":38400})");
   EXPECT_EQ(
       speedChangeText(withDetail, 38400),
       "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора (Request rejected (NAK)!)\n");
@@ -137,12 +143,13 @@ TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   engine::StepReport verify;
   verify.step = engine::SpeedChangeStep::Verify;
   verify.ok = false;
+  verify.reason = engine::Reason::Silent;
   verify.message = "Регистратор не отвечает на новой скорости!"_cp1251;
   verify.detail = "No answer!";
   unanswered.steps.push_back(verify);
   EXPECT_EQ(
       dumpJson(speedChangeJson(unanswered, 38400)),
-      R"({"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":false})");
+      R"({"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","speed":9600,"to":38400,"verified":false})");
   EXPECT_EQ(speedChangeText(unanswered, 38400),
             "pts/3: 9600 -> 38400 set, but the register does not answer at 38400 baud: No "
             "answer!\n");

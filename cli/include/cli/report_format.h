@@ -14,13 +14,17 @@ namespace cli {
 // Text for the terminal never carries a control byte (terminal_text.h); JSON escapes its own.
 
 std::string_view outcomeName(engine::Outcome outcome);  // "found", "incorrect", "busy", "silent"
+// Why, for scripts: "rejected", "checksum", "error_code", "incomplete_frame", "no_frame",
+// "syn_only", "echo", "never_quiet", "open_failed", ...
+std::string_view reasonName(engine::Reason reason);
 
-// {"port":..., "outcome":..., and per outcome "speed", "fields" or "error_code", "message"}.
+// {"port":..., "outcome":..., and per outcome "speed", "fields" or "reason", "error_code",
+// "message"; a busy port has its "reason" and, where known, its "message"}.
 nlohmann::json portJson(const engine::PortReport& report);
 // {"ports":[portJson...]} in the order given.
 nlohmann::json scanJson(const std::vector<engine::PortReport>& reports);
 // {"port":..., "speed":..., "to":..., "ok":..., "verified" where the new speed was checked, and
-// "message" (with "detail") on failure; a register that does not answer at its new speed is "ok"
+// "reason", "message" (with "detail") on failure; a register that does not answer at its new speed is "ok"
 // (it took the settings) but not "verified", with the message of that check}.
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to);
 // One line of JSON; a byte that is not UTF-8 (say, in a port name typed by the user) becomes

@@ -13,20 +13,20 @@ bool ValueNameLess::operator()(std::string_view a, std::string_view b) const {
 
 void MemoryRegistryValues::setString(const std::string& name, const std::string& text) {
   RegistryValue& value = values[name];
-  value.type = REG_SZ;
+  value.type = kRegistryString;
   value.data.assign(text.begin(), text.end());
   value.data.push_back(0);
 }
 
 void MemoryRegistryValues::setDword(const std::string& name, std::uint32_t number) {
   RegistryValue& value = values[name];
-  value.type = REG_DWORD;
+  value.type = kRegistryDword;
   value.data.resize(sizeof number);
   std::memcpy(value.data.data(), &number, sizeof number);
 }
 
 void MemoryRegistryValues::setBinary(const std::string& name, std::vector<std::uint8_t> bytes) {
-  values[name] = RegistryValue{REG_BINARY, std::move(bytes)};
+  values[name] = RegistryValue{kRegistryBinary, std::move(bytes)};
 }
 
 MemoryRegistryKey::MemoryRegistryKey(std::shared_ptr<MemoryRegistryValues> values)

@@ -209,7 +209,7 @@ SysError FakeSerialDevice::drain(std::chrono::milliseconds) { return use(Call::D
 SysError FakeSerialDevice::purge(std::uint32_t mask) {
   if (const SysError error = use(Call::Purge)) return error;
   if (keepRecords_) purges_.push_back(mask);
-  if (mask & (PURGE_RXCLEAR | PURGE_RXABORT)) {
+  if (mask & (kPurgeRxClear | kPurgeRxAbort)) {
     while (byteReady()) takeByte();
   }
   return kSuccess;

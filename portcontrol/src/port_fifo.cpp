@@ -64,7 +64,7 @@ struct Settings {
 };
 
 bool writeDword(platform::RegistryKey& key, const char* name, std::uint32_t number) {
-  return key.setValue(name, platform::REG_DWORD, &number, sizeof number) == platform::kSuccess;
+  return key.setValue(name, platform::kRegistryDword, &number, sizeof number) == platform::kSuccess;
 }
 
 // A stored number as a result; one that would read as a negative code is not a valid setting.

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::uint32_t kPurgeBothQueues = platform::PURGE_TXABORT | platform::PURGE_RXABORT |
-                                           platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
+constexpr std::uint32_t kPurgeBothQueues = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
+                                           platform::kPurgeTxClear | platform::kPurgeRxClear;
 constexpr std::size_t kLockedCodeSize = 2000;
 
 // The error a bad argument reports, as the system would for a bad buffer.

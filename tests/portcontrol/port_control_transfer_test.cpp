@@ -65,8 +65,9 @@ const WrongState kWrongStates[] = {
      "Port was not opened!\nError = -1", -21, "Session was not opened\nError = -21"},
     {"SetPortTimeouts", [](TPortControl& p, std::uint32_t&) { return p.SetPortTimeouts(); }, -1,
      "Port was not opened!\nError = -1", 0, nullptr},
-    {"EscapeCommFunction", [](TPortControl& p, std::uint32_t&) { return p.EscapeCommFunction(platform::SETDTR); },
-     -1, "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
+    {"EscapeCommFunction",
+     [](TPortControl& p, std::uint32_t&) { return p.EscapeCommFunction(platform::kEscapeSetDtr); }, -1,
+     "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
     {"ClearBuffers", [](TPortControl& p, std::uint32_t&) { return p.ClearBuffers(15); }, -1,
      "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
 };
@@ -161,9 +162,9 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
       {"Purge after ClearCommError", [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
        [&] { return port.ClearError(); }, -15},
       {"Escape", [&] { device.failAt(Call::Escape, device.uses(Call::Escape) + 1, EIO); },
-       [&] { return port.EscapeCommFunction(platform::SETBREAK); }, -22},
+       [&] { return port.EscapeCommFunction(platform::kEscapeSetBreak); }, -22},
       {"Purge by mask", [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
-       [&] { return port.ClearBuffers(platform::PURGE_RXCLEAR); }, -23},
+       [&] { return port.ClearBuffers(platform::kPurgeRxClear); }, -23},
       {"SetCommTimeouts later", [&] { device.failAt(Call::SetCommTimeouts, device.uses(Call::SetCommTimeouts) + 1, EIO); },
        [&] { return port.SetPortTimeouts(); }, -5},
   };
@@ -173,8 +174,8 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
     EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EIO)) << c.what;
     EXPECT_EQ(port.Descr(), described(EIO)) << c.what;
   }
-  EXPECT_EQ(port.ClearBuffers(platform::PURGE_RXCLEAR), 0);
-  EXPECT_EQ(device.purges().back(), platform::PURGE_RXCLEAR);
+  EXPECT_EQ(port.ClearBuffers(platform::kPurgeRxClear), 0);
+  EXPECT_EQ(device.purges().back(), platform::kPurgeRxClear);
 }
 
 TEST_F(PortOnFakeDevice, OpenWithNoNameOrAnAbsentDeviceLeavesThePortClosed) {

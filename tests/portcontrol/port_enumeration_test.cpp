@@ -87,7 +87,8 @@ TEST_F(PortListing, DeviceKeyIsFoundByNameInAnyCaseOutsideAListing) {
   auto key = TPortControl::GetDeviceKey("com3");
   ASSERT_TRUE(key);
   const std::uint32_t one = 1;
-  ASSERT_EQ(key->setValue("ForceFifoEnable", platform::REG_DWORD, &one, 4), platform::kSuccess);
+  ASSERT_EQ(key->setValue("ForceFifoEnable", platform::kRegistryDword, &one, 4),
+            platform::kSuccess);
   EXPECT_TRUE(com3->values.contains("ForceFifoEnable"));
   EXPECT_TRUE(TPortControl::GetDeviceKey("LPT1"));  // no "com" filter here
   EXPECT_FALSE(TPortControl::GetDeviceKey("COM4"));

@@ -35,28 +35,32 @@ struct CommTimeouts {
   friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
 };
 
-// Queue masks for purge(), as the Windows constants.
-inline constexpr std::uint32_t PURGE_TXABORT = 0x01;
-inline constexpr std::uint32_t PURGE_RXABORT = 0x02;
-inline constexpr std::uint32_t PURGE_TXCLEAR = 0x04;
-inline constexpr std::uint32_t PURGE_RXCLEAR = 0x08;
+// The constants below carry names of our own, so that a file may include <windows.h> before or
+// after this header; their values are those of the Windows constants, which the Win32 backend
+// passes on unchanged.
 
-// Escape functions for escape(), as the Windows constants.
-inline constexpr std::uint32_t SETXOFF = 1;
-inline constexpr std::uint32_t SETXON = 2;
-inline constexpr std::uint32_t SETRTS = 3;
-inline constexpr std::uint32_t CLRRTS = 4;
-inline constexpr std::uint32_t SETDTR = 5;
-inline constexpr std::uint32_t CLRDTR = 6;
-inline constexpr std::uint32_t SETBREAK = 8;
-inline constexpr std::uint32_t CLRBREAK = 9;
+// Queue masks for purge() (PURGE_TXABORT .. PURGE_RXCLEAR).
+inline constexpr std::uint32_t kPurgeTxAbort = 0x01;
+inline constexpr std::uint32_t kPurgeRxAbort = 0x02;
+inline constexpr std::uint32_t kPurgeTxClear = 0x04;
+inline constexpr std::uint32_t kPurgeRxClear = 0x08;
 
-// Line error bits reported by clearCommError(), as the Windows CE_ constants.
-inline constexpr std::uint32_t CE_RXOVER = 0x0001;
-inline constexpr std::uint32_t CE_OVERRUN = 0x0002;
-inline constexpr std::uint32_t CE_RXPARITY = 0x0004;
-inline constexpr std::uint32_t CE_FRAME = 0x0008;
-inline constexpr std::uint32_t CE_BREAK = 0x0010;
+// Escape functions for escape() (SETXOFF .. CLRBREAK).
+inline constexpr std::uint32_t kEscapeSetXoff = 1;
+inline constexpr std::uint32_t kEscapeSetXon = 2;
+inline constexpr std::uint32_t kEscapeSetRts = 3;
+inline constexpr std::uint32_t kEscapeClearRts = 4;
+inline constexpr std::uint32_t kEscapeSetDtr = 5;
+inline constexpr std::uint32_t kEscapeClearDtr = 6;
+inline constexpr std::uint32_t kEscapeSetBreak = 8;
+inline constexpr std::uint32_t kEscapeClearBreak = 9;
+
+// Line error bits reported by clearCommError() (CE_RXOVER .. CE_BREAK).
+inline constexpr std::uint32_t kCommErrorRxOver = 0x0001;
+inline constexpr std::uint32_t kCommErrorOverrun = 0x0002;
+inline constexpr std::uint32_t kCommErrorRxParity = 0x0004;
+inline constexpr std::uint32_t kCommErrorFrame = 0x0008;
+inline constexpr std::uint32_t kCommErrorBreak = 0x0010;
 
 struct CommStatus {
   std::uint32_t inQueue = 0;   // bytes received and not yet read

@@ -59,7 +59,7 @@ std::uint8_t TPortControl::ParityValue(parity value) {
 int TPortControl::Succeed() {
   FLastError = 0;
   FDescr.clear();
-  return 0;
+  return kSuccess;
 }
 
 int TPortControl::FailFixed(int code, const char* text) {

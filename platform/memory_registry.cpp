@@ -1,6 +1,5 @@
 #include "platform/memory_registry.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/ascii_case.h"
@@ -35,12 +34,12 @@ MemoryRegistryKey::MemoryRegistryKey(std::shared_ptr<MemoryRegistryValues> value
 SysError MemoryRegistryKey::queryValue(std::string_view name, std::uint32_t* type, void* data,
                                        std::uint32_t& size) {
   const auto found = values_->values.find(name);
-  if (found == values_->values.end()) return ENOENT;
+  if (found == values_->values.end()) return kErrorNotFound;
   const RegistryValue& value = found->second;
   const auto length = static_cast<std::uint32_t>(value.data.size());
   if (length > size) {
     size = length;
-    return EOVERFLOW;
+    return kErrorMoreData;
   }
   if (length > 0) std::memcpy(data, value.data.data(), length);
   size = length;

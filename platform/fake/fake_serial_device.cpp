@@ -1,7 +1,6 @@
 #include "platform/fake/fake_serial_device.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <optional>
 
@@ -74,7 +73,7 @@ SysError FakeSerialDevice::use(Call call) {
   for (const Failure& f : failures_) {
     if (f.call == call && (n == f.use || (f.fromThenOn && n > f.use))) return f.error;
   }
-  if (closed_) return EBADF;
+  if (closed_) return kErrorBadHandle;
   if (disconnected_ && call != Call::Close) return disconnectError_;
   return kSuccess;
 }

@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "description_texts.h"
 #include "portcontrol/port_control.h"
 
@@ -8,14 +6,6 @@ namespace {
 constexpr std::uint32_t kPurgeBothQueues = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
                                            platform::kPurgeTxClear | platform::kPurgeRxClear;
 constexpr std::size_t kLockedCodeSize = 2000;
-
-// The error a bad argument reports, as the system would for a bad buffer.
-#ifdef _WIN32
-constexpr platform::SysError kInvalidArgument = 87;  // ERROR_INVALID_PARAMETER
-#else
-constexpr platform::SysError kInvalidArgument = EINVAL;
-#endif
-constexpr platform::SysError kNoSuchDevice = ENOENT;  // ERROR_FILE_NOT_FOUND has the same number
 
 // The bodies of the two transfer operations, whose code a session keeps resident.
 int writeBytes(platform::SerialDevice& device, bool buffering, const char* buffer,
@@ -94,7 +84,7 @@ int TPortControl::OpenPort() {
     if (FEnableDescr) FDescr = descr::kPortOpened;
     return kPortAlreadyOpen;
   }
-  platform::SysError error = kNoSuchDevice;
+  platform::SysError error = platform::kErrorNotFound;
   // In the device name space, so that every name the port name rule takes opens as it stands.
   if (!FPort.empty()) FHandle = Ports().open(std::string(platform::deviceNamePrefix()) + FPort, error);
   if (!FHandle) return FailSystem(kOpenFailed, error);
@@ -184,7 +174,7 @@ int TPortControl::EndSession(bool Purge) {
 
 int TPortControl::WriteData(const char* Buffer, std::uint32_t Count, std::uint32_t* Written) {
   if (const int failed = CheckState(Operation::WriteData)) return failed;
-  if (Written == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(kWriteFailed, kInvalidArgument);
+  if (Written == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(kWriteFailed, platform::kErrorInvalidArgument);
   platform::SysError error = platform::kSuccess;
   if (const int failed = writeBytes(*FHandle, FBuffering, Buffer, Count, *Written, error)) {
     return FailSystem(failed, error);
@@ -195,7 +185,7 @@ int TPortControl::WriteData(const char* Buffer, std::uint32_t Count, std::uint32
 
 int TPortControl::ReadData(char* Buffer, std::uint32_t Count, std::uint32_t* Received) {
   if (const int failed = CheckState(Operation::ReadData)) return failed;
-  if (Received == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(kReadFailed, kInvalidArgument);
+  if (Received == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(kReadFailed, platform::kErrorInvalidArgument);
   *Received = 0;
   platform::SysError error = platform::kSuccess;
   const int result = readBytes(*FHandle, FWaitEndChar, FEndChar, Buffer, Count, *Received, error);

@@ -252,7 +252,7 @@ TEST_F(PortOnFakeDevice, BadBuffersFailWithoutTouchingMemory) {
   EXPECT_EQ(port.WriteData("abc", 3, nullptr), -18);
   EXPECT_EQ(port.ReadData(nullptr, 3, &count), -17);
   EXPECT_EQ(port.ReadData(buffer, 3, nullptr), -17);
-  EXPECT_NE(port.LastError(), 0u);
+  EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EINVAL));
   EXPECT_EQ(device.written(), "");
 
   EXPECT_EQ(port.WriteData(nullptr, 0, &count), 0);

@@ -11,8 +11,6 @@
 namespace reglink {
 namespace {
 
-// The device name buffer of the original link held 32 bytes with a 4-byte prefix.
-constexpr std::size_t kMaxPortName = 27;
 constexpr std::uint8_t SYN = 0x16;
 constexpr std::uint32_t kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
                                     platform::kPurgeTxClear | platform::kPurgeRxClear;
@@ -41,7 +39,7 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
   openError_ = platform::kErrorNameTooLong;
-  if (portName == nullptr || nameLength > kMaxPortName) return -1;
+  if (portName == nullptr || nameLength > platform::kMaxPortNameLength) return -1;
   char deviceName[64];
   const std::string_view prefix = platform::deviceNamePrefix();
   std::memcpy(deviceName, prefix.data(), prefix.size());

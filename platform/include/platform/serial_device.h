@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,5 +115,9 @@ SerialPorts& systemSerialPorts();
 
 // The device name space in which ports open: "/dev/" on POSIX, "\\.\" on Windows.
 std::string_view deviceNamePrefix();
+
+// The longest port name: the register link's device name buffer held 32 bytes, the prefix
+// "\\.\" and the terminating zero included. Linux names keep the same limit.
+inline constexpr std::size_t kMaxPortNameLength = 27;
 
 }  // namespace platform

@@ -11,6 +11,8 @@ std::uint32_t PortListIndex = 0;
 
 }  // namespace
 
+void TPortControl::ClearEnumeratingPorts() { EnumeratingPorts = false; }
+
 int TPortControl::BeginEnumeratePorts() {
   if (EnumeratingPorts) return kListingRefused;
   PortListIndex = 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 
 #include "fake_sysfs.h"
+#include "platform/fake/fake_serial_device.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/platform_id.h"
 #include "platform/posix/sysfs_port_device_class.h"
@@ -79,6 +82,28 @@ TEST_F(PortListing, NoListMeansRefusalAndNothingListed) {
   EXPECT_EQ(TPortControl::EnumeratePorts(), "");
   machine.setListFails(false);
   EXPECT_EQ(TPortControl::BeginEnumeratePorts(), 0);  // the refusal held nothing
+}
+
+TEST_F(PortListing, EveryNewComponentClearsAListingNeverEnded) {
+  machine.addPort("COM1");
+  machine.addPort("COM3");
+  platform::fake::FakeSerialPorts ports;
+  const std::function<std::unique_ptr<TPortControl>()> constructors[] = {
+      [] { return std::make_unique<TPortControl>(); },
+      [&] { return std::make_unique<TPortControl>(nullptr, ports); },
+  };
+  for (const auto& construct : constructors) {
+    ASSERT_EQ(TPortControl::BeginEnumeratePorts(), 0);
+    ASSERT_EQ(TPortControl::EnumeratePorts(), "COM1");  // and its lister went away
+    ASSERT_EQ(TPortControl::BeginEnumeratePorts(), -27);
+    ASSERT_FALSE(TPortControl::GetDeviceKey("COM3"));
+
+    const auto port = construct();
+    EXPECT_TRUE(TPortControl::GetDeviceKey("COM3"));
+    EXPECT_EQ(TPortControl::BeginEnumeratePorts(), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"COM1", "COM3", ""}));
+    TPortControl::EndEnumeratePorts();
+  }
 }
 
 TEST_F(PortListing, DeviceKeyIsFoundByNameInAnyCaseOutsideAListing) {

@@ -189,6 +189,8 @@ class TPortControl : public TComponent {
 
  private:
   enum class Operation;
+  TPortControl(TComponent* AOwner, platform::SerialPorts* ports, platform::ProcessControl& process);
+  static void ClearEnumeratingPorts();
   QString PortText() const;
   void SetPortText(const QString& text);
   platform::SerialPorts& Ports() const;

@@ -63,12 +63,6 @@ std::uint8_t TPortControl::ParityValue(parity value) {
   return kParities.at(value);
 }
 
-int TPortControl::Succeed() {
-  FLastError = 0;
-  FDescr.clear();
-  return kSuccess;
-}
-
 int TPortControl::FailFixed(int code, const char* text) {
   FLastError = 0;
   if (FEnableDescr) FDescr = text;

@@ -1,3 +1,6 @@
+#include <cstdint>
+
+#include "code_entry.h"
 #include "description_texts.h"
 #include "portcontrol/port_control.h"
 
@@ -7,51 +10,7 @@ constexpr std::uint32_t kPurgeBothQueues = platform::kPurgeTxAbort | platform::k
                                            platform::kPurgeTxClear | platform::kPurgeRxClear;
 constexpr std::size_t kLockedCodeSize = 2000;
 
-// The bodies of the two transfer operations, whose code a session keeps resident.
-int writeBytes(platform::SerialDevice& device, bool buffering, const char* buffer,
-               std::uint32_t count, std::uint32_t& written, platform::SysError& error) {
-  if (buffering) {
-    error = device.write(buffer, count, written);
-    return error == platform::kSuccess ? TPortControl::kSuccess : TPortControl::kWriteFailed;
-  }
-  for (written = 0; written < count; ++written) {
-    error = device.transmitChar(buffer[written]);
-    if (error != platform::kSuccess) return TPortControl::kWriteFailed;
-  }
-  return TPortControl::kSuccess;
-}
-
-int readBytes(platform::SerialDevice& device, bool waitEndChar, char endChar, char* buffer,
-              std::uint32_t count, std::uint32_t& received, platform::SysError& error) {
-  if (!waitEndChar) {
-    error = device.read(buffer, count, received);
-    return error == platform::kSuccess ? TPortControl::kSuccess : TPortControl::kReadFailed;
-  }
-  // One read per byte, so that the time-outs apply to every byte anew.
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t got = 0;
-    error = device.read(buffer + i, 1, got);
-    if (error != platform::kSuccess) return TPortControl::kReadFailed;
-    if (got == 0) return TPortControl::kEndCharAbsent;
-    ++received;
-    if (buffer[i] == endChar) return TPortControl::kSuccess;
-  }
-  return TPortControl::kEndCharAbsent;
-}
-
-const void* lowerTransferEntry() {
-  const auto* write = reinterpret_cast<const char*>(&writeBytes);
-  const auto* read = reinterpret_cast<const char*>(&readBytes);
-  return write < read ? write : read;
-}
-
 }  // namespace
-
-// Which state each operation needs, and its own wording when it is not there.
-enum class TPortControl::Operation {
-  ClosePort, StartSession, EndSession, WriteData, ReadData, ClearError,
-  SetPortTimeouts, EscapeCommFunction, ClearBuffers,
-};
 
 int TPortControl::CheckState(Operation operation) {
   struct Needs {
@@ -114,6 +73,12 @@ int TPortControl::ClosePort() {
   return Succeed();
 }
 
+const void* TPortControl::TransferCodeStart() const {
+  const std::uintptr_t write = codeEntryOf(*this, &TPortControl::WriteData);
+  const std::uintptr_t read = codeEntryOf(*this, &TPortControl::ReadData);
+  return reinterpret_cast<const void*>(write < read ? write : read);
+}
+
 int TPortControl::StartSession(bool Purge) {
   if (const int failed = CheckState(Operation::StartSession)) return failed;
   if (FSessionOpen) return FailFixed(kSessionAlreadyOpen, descr::kSessionOpened);
@@ -133,7 +98,7 @@ int TPortControl::StartSession(bool Purge) {
     process_.setPriorityClass(FSavedPriorityClass);
     return FailSystem(kSetThreadPriorityFailed, error);
   }
-  FLockAddress = lowerTransferEntry();
+  FLockAddress = TransferCodeStart();
   if (error = process_.lockMemory(FLockAddress, kLockedCodeSize); error != platform::kSuccess) {
     process_.setThreadPriority(FSavedThreadPriority);
     process_.setPriorityClass(FSavedPriorityClass);
@@ -169,28 +134,6 @@ int TPortControl::EndSession(bool Purge) {
     if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
   }
   FSessionOpen = false;
-  return Succeed();
-}
-
-int TPortControl::WriteData(const char* Buffer, std::uint32_t Count, std::uint32_t* Written) {
-  if (const int failed = CheckState(Operation::WriteData)) return failed;
-  if (Written == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(kWriteFailed, platform::kErrorInvalidArgument);
-  platform::SysError error = platform::kSuccess;
-  if (const int failed = writeBytes(*FHandle, FBuffering, Buffer, Count, *Written, error)) {
-    return FailSystem(failed, error);
-  }
-  if (error = FHandle->flush(); error != platform::kSuccess) return FailSystem(kFlushFailed, error);
-  return Succeed();
-}
-
-int TPortControl::ReadData(char* Buffer, std::uint32_t Count, std::uint32_t* Received) {
-  if (const int failed = CheckState(Operation::ReadData)) return failed;
-  if (Received == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(kReadFailed, platform::kErrorInvalidArgument);
-  *Received = 0;
-  platform::SysError error = platform::kSuccess;
-  const int result = readBytes(*FHandle, FWaitEndChar, FEndChar, Buffer, Count, *Received, error);
-  if (result == kEndCharAbsent) return FailFixed(kEndCharAbsent, descr::kEndCharAbsent);
-  if (result != kSuccess) return FailSystem(result, error);
   return Succeed();
 }
 

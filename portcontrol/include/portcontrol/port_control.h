@@ -188,14 +188,25 @@ class TPortControl : public TComponent {
   void ErrorString(std::uint32_t Code);
 
  private:
-  enum class Operation;
+  // Which state each operation needs (CheckState).
+  enum class Operation {
+    ClosePort, StartSession, EndSession, WriteData, ReadData, ClearError,
+    SetPortTimeouts, EscapeCommFunction, ClearBuffers,
+  };
   TPortControl(TComponent* AOwner, platform::SerialPorts* ports, platform::ProcessControl& process);
   static void ClearEnumeratingPorts();
   QString PortText() const;
   void SetPortText(const QString& text);
   platform::SerialPorts& Ports() const;
 
-  int Succeed();
+  // The lower of the entries of WriteData and ReadData as this object's class implements them.
+  const void* TransferCodeStart() const;
+  // Inline, so that the transfer operations run it inside their own locked code.
+  int Succeed() {
+    FLastError = 0;
+    FDescr.clear();
+    return kSuccess;
+  }
   int CheckState(Operation operation);
   int FailSystem(int code, platform::SysError error);
   int FailFixed(int code, const char* text);

@@ -178,6 +178,19 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
   EXPECT_EQ(device.purges().back(), platform::kPurgeRxClear);
 }
 
+TEST_F(PortOnFakeDevice, AFailedCloseKeepsTheHandleForARetry) {
+  ASSERT_EQ(port.OpenPort(), 0);
+  device.failAt(Call::Close, device.uses(Call::Close) + 1, EIO);
+  EXPECT_EQ(port.ClosePort(), -7);
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_EQ(port.OpenPort(), -20);
+
+  EXPECT_EQ(port.ClosePort(), 0);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(device.uses(Call::Close), 2);
+  EXPECT_EQ(port.OpenPort(), 0);
+}
+
 TEST_F(PortOnFakeDevice, OpenWithNoNameOrAnAbsentDeviceLeavesThePortClosed) {
   TPortControl unnamed(nullptr, ports, process);
   EXPECT_EQ(unnamed.OpenPort(), -2);

@@ -92,7 +92,10 @@ class SerialDevice {
   virtual SysError purge(std::uint32_t mask) = 0;
   virtual SysError clearCommError(std::uint32_t& errors, CommStatus& status) = 0;
   virtual SysError escape(std::uint32_t function) = 0;
-  // Frees the port for other processes; afterwards every call fails.
+  // Frees the port for other processes; afterwards every call fails. When it fails, the device
+  // stays open where the system kept the port (Windows: CloseHandle refused the handle), so that
+  // close() may be tried again; POSIX close frees the descriptor whatever it reports, so there
+  // the device is closed all the same.
   virtual SysError close() = 0;
 
   // The clock this device's time-outs run on. Callers measure their own deadlines on it, so a

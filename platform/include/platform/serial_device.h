@@ -119,8 +119,8 @@ SerialPorts& systemSerialPorts();
 // The device name space in which ports open: "/dev/" on POSIX, "\\.\" on Windows.
 std::string_view deviceNamePrefix();
 
-// The longest port name: the register link's device name buffer held 32 bytes, the prefix
-// "\\.\" and the terminating zero included. Linux names keep the same limit.
+// The longest port name. The historical register link kept a device name in 32 bytes: "\\.\",
+// 27 characters and the terminating zero. Linux names keep the same limit.
 inline constexpr std::size_t kMaxPortNameLength = 27;
 
 }  // namespace platform

@@ -3,9 +3,17 @@
 // Every public header of the layers that build for Windows. The two windows_header_*_check.cpp
 // files include them with <windows.h> before and after, so that a header that declares a name
 // <windows.h> defines as a macro (PURGE_RXCLEAR, REG_DWORD, ...) fails the build.
+#include "engine/answer_judgement.h"
+#include "engine/exchange_observer.h"
+#include "engine/number_reading.h"
+#include "engine/port_scan.h"
+#include "engine/port_search.h"
+#include "engine/register_params.h"
+#include "engine/speed_change.h"
 #include "link/command_names.h"
 #include "link/command_result.h"
 #include "link/error_text.h"
+#include "link/exchange_bounds.h"
 #include "link/line_observer.h"
 #include "link/register_link.h"
 #include "link/reglink.h"

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -19,28 +20,47 @@ using platform::SysError;
 
 // A fake device that notes, for every transfer call, the address in the caller's code that the
 // call returns to: the code that the transfer operations really run.
-class CallSiteDevice : public platform::fake::FakeSerialDevice {
+class CallSiteDevice : public platform::SerialDevice {
  public:
   explicit CallSiteDevice(std::vector<std::uintptr_t>& sites) : sites_(sites) {}
 
   [[gnu::noinline]] SysError read(void* buffer, std::uint32_t count,
                                   std::uint32_t& received) override {
     note(__builtin_return_address(0));
-    return FakeSerialDevice::read(buffer, count, received);
+    return fake.read(buffer, count, received);
   }
   [[gnu::noinline]] SysError write(const void* buffer, std::uint32_t count,
                                    std::uint32_t& written) override {
     note(__builtin_return_address(0));
-    return FakeSerialDevice::write(buffer, count, written);
+    return fake.write(buffer, count, written);
   }
   [[gnu::noinline]] SysError transmitChar(char byte) override {
     note(__builtin_return_address(0));
-    return FakeSerialDevice::transmitChar(byte);
+    return fake.transmitChar(byte);
   }
   [[gnu::noinline]] SysError flush() override {
     note(__builtin_return_address(0));
-    return FakeSerialDevice::flush();
+    return fake.flush();
   }
+
+  SysError setupComm(std::uint32_t in, std::uint32_t out) override {
+    return fake.setupComm(in, out);
+  }
+  SysError getCommState(platform::LineSettings& s) override { return fake.getCommState(s); }
+  SysError setCommState(const platform::LineSettings& s) override { return fake.setCommState(s); }
+  SysError setCommTimeouts(const platform::CommTimeouts& t) override {
+    return fake.setCommTimeouts(t);
+  }
+  SysError drain(std::chrono::milliseconds limit) override { return fake.drain(limit); }
+  SysError purge(std::uint32_t mask) override { return fake.purge(mask); }
+  SysError clearCommError(std::uint32_t& errors, platform::CommStatus& status) override {
+    return fake.clearCommError(errors, status);
+  }
+  SysError escape(std::uint32_t function) override { return fake.escape(function); }
+  SysError close() override { return fake.close(); }
+  std::chrono::steady_clock::time_point clockNow() const override { return fake.clockNow(); }
+
+  platform::fake::FakeSerialDevice fake;
 
  private:
   void note(const void* site) { sites_.push_back(reinterpret_cast<std::uintptr_t>(site)); }
@@ -106,7 +126,7 @@ TEST(TransferSession, LocksTheCodeThatWriteDataAndReadDataRun) {
   EXPECT_EQ(port.WriteData("ab", 2, &count), 0);
   port.SetBuffering(false);
   EXPECT_EQ(port.WriteData("ab", 2, &count), 0);
-  ports.device->arrive("x\n");
+  ports.device->fake.arrive("x\n");
   EXPECT_EQ(port.ReadData(buffer, 1, &count), 0);
   port.SetWaitEndChar(true);
   port.SetEndChar('\n');

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/serial_device.h"
+
 namespace cli {
 
 namespace {
@@ -35,8 +37,9 @@ std::optional<std::string> portNameFromArgument(std::string_view argument,
     error = "empty port name " + quoted;
   } else if (!std::all_of(name.begin(), name.end(), isNameCharacter) || !hasSoundComponents(name)) {
     error = "not a port name: " + quoted;
-  } else if (name.size() > kMaxPortNameLength) {
-    error = "port name longer than " + std::to_string(kMaxPortNameLength) + " characters: " + quoted;
+  } else if (name.size() > platform::kMaxPortNameLength) {
+    error = "port name longer than " + std::to_string(platform::kMaxPortNameLength) +
+            " characters: " + quoted;
   } else {
     error.clear();
     return std::string(name);

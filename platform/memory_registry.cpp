@@ -1,6 +1,5 @@
 #include "platform/memory_registry.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/ascii_case.h"
@@ -13,20 +12,20 @@ bool ValueNameLess::operator()(std::string_view a, std::string_view b) const {
 
 void MemoryRegistryValues::setString(const std::string& name, const std::string& text) {
   RegistryValue& value = values[name];
-  value.type = REG_SZ;
+  value.type = kRegistryString;
   value.data.assign(text.begin(), text.end());
   value.data.push_back(0);
 }
 
 void MemoryRegistryValues::setDword(const std::string& name, std::uint32_t number) {
   RegistryValue& value = values[name];
-  value.type = REG_DWORD;
+  value.type = kRegistryDword;
   value.data.resize(sizeof number);
   std::memcpy(value.data.data(), &number, sizeof number);
 }
 
 void MemoryRegistryValues::setBinary(const std::string& name, std::vector<std::uint8_t> bytes) {
-  values[name] = RegistryValue{REG_BINARY, std::move(bytes)};
+  values[name] = RegistryValue{kRegistryBinary, std::move(bytes)};
 }
 
 MemoryRegistryKey::MemoryRegistryKey(std::shared_ptr<MemoryRegistryValues> values)
@@ -35,12 +34,12 @@ MemoryRegistryKey::MemoryRegistryKey(std::shared_ptr<MemoryRegistryValues> value
 SysError MemoryRegistryKey::queryValue(std::string_view name, std::uint32_t* type, void* data,
                                        std::uint32_t& size) {
   const auto found = values_->values.find(name);
-  if (found == values_->values.end()) return ENOENT;
+  if (found == values_->values.end()) return kErrorNotFound;
   const RegistryValue& value = found->second;
   const auto length = static_cast<std::uint32_t>(value.data.size());
   if (length > size) {
     size = length;
-    return EOVERFLOW;
+    return kErrorMoreData;
   }
   if (length > 0) std::memcpy(data, value.data.data(), length);
   size = length;

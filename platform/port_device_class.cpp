@@ -1,7 +1,6 @@
 #include "platform/port_device_class.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/ascii_case.h"
@@ -28,7 +27,7 @@ SysError readPortName(RegistryKey& key, std::string& name) {
     return error;
   }
   const void* zero = std::memchr(buffer.data(), 0, size);
-  if (size == kPortNameCapacity && zero == nullptr) return EOVERFLOW;
+  if (size == kPortNameCapacity && zero == nullptr) return kErrorMoreData;
   // A value stored without its zero still ends at the zeroed rest of the buffer.
   name.assign(buffer.data(), ::strnlen(buffer.data(), size));
   return kSuccess;

@@ -8,7 +8,7 @@ TPropertyAttributes TDeviceNameProperty::GetAttributes() { return paValueList; }
 
 void TDeviceNameProperty::GetValues(const TGetStrProc& Proc) {
   // A listing begun elsewhere is left alone: ending it here would cut it short.
-  if (TPortControl::BeginEnumeratePorts() == -27) return;
+  if (TPortControl::BeginEnumeratePorts() == TPortControl::kListingRefused) return;
   for (;;) {
     const std::string name = TPortControl::EnumeratePorts();
     if (name.empty() || name == "0") break;

@@ -11,11 +11,9 @@
 namespace reglink {
 namespace {
 
-// The device name buffer of the original link held 32 bytes with a 4-byte prefix.
-constexpr std::size_t kMaxPortName = 27;
 constexpr std::uint8_t SYN = 0x16;
-constexpr std::uint32_t kPurgeAll = platform::PURGE_TXABORT | platform::PURGE_RXABORT |
-                                    platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
+constexpr std::uint32_t kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
+                                    platform::kPurgeTxClear | platform::kPurgeRxClear;
 
 // One-byte reads that return as soon as a byte is there or after 100 ms; writes that give up
 // when flow control holds the port.
@@ -41,7 +39,7 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
   openError_ = platform::kErrorNameTooLong;
-  if (portName == nullptr || nameLength > kMaxPortName) return -1;
+  if (portName == nullptr || nameLength > platform::kMaxPortNameLength) return -1;
   char deviceName[64];
   const std::string_view prefix = platform::deviceNamePrefix();
   std::memcpy(deviceName, prefix.data(), prefix.size());
@@ -139,7 +137,7 @@ bool RegisterLink::SendRequest(std::size_t frameLength) {
   }
   // What is still queued goes out, and nothing stale stays in the input queue.
   if (const platform::SysError error = device_->drain(DrainLimit(baud_))) return EndUnsent(error);
-  device_->purge(platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR);
+  device_->purge(platform::kPurgeTxClear | platform::kPurgeRxClear);
   const auto length = static_cast<std::uint32_t>(frameLength);
   std::uint32_t written = 0;
   const platform::SysError error = device_->write(frame_, length, written);

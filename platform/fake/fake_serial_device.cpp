@@ -1,7 +1,6 @@
 #include "platform/fake/fake_serial_device.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <optional>
 
@@ -74,7 +73,7 @@ SysError FakeSerialDevice::use(Call call) {
   for (const Failure& f : failures_) {
     if (f.call == call && (n == f.use || (f.fromThenOn && n > f.use))) return f.error;
   }
-  if (closed_) return EBADF;
+  if (closed_) return kErrorBadHandle;
   if (disconnected_ && call != Call::Close) return disconnectError_;
   return kSuccess;
 }
@@ -209,7 +208,7 @@ SysError FakeSerialDevice::drain(std::chrono::milliseconds) { return use(Call::D
 SysError FakeSerialDevice::purge(std::uint32_t mask) {
   if (const SysError error = use(Call::Purge)) return error;
   if (keepRecords_) purges_.push_back(mask);
-  if (mask & (PURGE_RXCLEAR | PURGE_RXABORT)) {
+  if (mask & (kPurgeRxClear | kPurgeRxAbort)) {
     while (byteReady()) takeByte();
   }
   return kSuccess;

@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "platform/fake/fake_serial_device.h"
 
 namespace platform::fake {
@@ -70,11 +68,11 @@ std::unique_ptr<SerialDevice> FakeSerialPorts::open(std::string_view deviceName,
   }
   const auto it = devices_.find(deviceName);
   if (it == devices_.end()) {
-    error = ENOENT;
+    error = kErrorNotFound;
     return nullptr;
   }
   if (!it->second->isClosed()) {
-    error = EBUSY;
+    error = kErrorBusy;
     return nullptr;
   }
   it->second->reopen();

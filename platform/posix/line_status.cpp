@@ -30,11 +30,11 @@ SysError LineStatus::clear(int fd, std::uint32_t& errors, CommStatus& status) {
   errors = 0;
   serial_icounter_struct now{};
   if (readCounters(fd, now)) {
-    if (now.buf_overrun != seen_.buf_overrun) errors |= CE_RXOVER;
-    if (now.overrun != seen_.overrun) errors |= CE_OVERRUN;
-    if (now.parity != seen_.parity) errors |= CE_RXPARITY;
-    if (now.frame != seen_.frame) errors |= CE_FRAME;
-    if (now.brk != seen_.brk) errors |= CE_BREAK;
+    if (now.buf_overrun != seen_.buf_overrun) errors |= kCommErrorRxOver;
+    if (now.overrun != seen_.overrun) errors |= kCommErrorOverrun;
+    if (now.parity != seen_.parity) errors |= kCommErrorRxParity;
+    if (now.frame != seen_.frame) errors |= kCommErrorFrame;
+    if (now.brk != seen_.brk) errors |= kCommErrorBreak;
     seen_ = now;
   } else if (errno != ENOTTY && errno != EINVAL) {
     return static_cast<SysError>(errno);

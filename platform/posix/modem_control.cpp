@@ -22,15 +22,15 @@ SysError setModemLines(int fd, int lines, bool raised) {
 
 SysError escapeFunction(int fd, std::uint32_t function) {
   switch (function) {
-    case SETDTR: return setModemLines(fd, TIOCM_DTR, true);
-    case CLRDTR: return setModemLines(fd, TIOCM_DTR, false);
-    case SETRTS: return setModemLines(fd, TIOCM_RTS, true);
-    case CLRRTS: return setModemLines(fd, TIOCM_RTS, false);
-    case SETBREAK: return result(ioctl(fd, TIOCSBRK));
-    case CLRBREAK: return result(ioctl(fd, TIOCCBRK));
+    case kEscapeSetDtr: return setModemLines(fd, TIOCM_DTR, true);
+    case kEscapeClearDtr: return setModemLines(fd, TIOCM_DTR, false);
+    case kEscapeSetRts: return setModemLines(fd, TIOCM_RTS, true);
+    case kEscapeClearRts: return setModemLines(fd, TIOCM_RTS, false);
+    case kEscapeSetBreak: return result(ioctl(fd, TIOCSBRK));
+    case kEscapeClearBreak: return result(ioctl(fd, TIOCCBRK));
     // As if XOFF or XON had been received: output stops or goes on.
-    case SETXOFF: return result(tcflow(fd, TCOOFF));
-    case SETXON: return result(tcflow(fd, TCOON));
+    case kEscapeSetXoff: return result(tcflow(fd, TCOOFF));
+    case kEscapeSetXon: return result(tcflow(fd, TCOON));
     default: return EINVAL;
   }
 }

@@ -10,7 +10,7 @@ namespace platform::posix {
 // pseudo-terminal, is not a failure: there is simply nothing to change.
 SysError setModemLines(int fd, int lines, bool raised);
 
-// One of the escape functions SETDTR .. CLRBREAK; EINVAL for any other code.
+// One of the escape functions kEscapeSetDtr .. kEscapeClearBreak; EINVAL for any other code.
 SysError escapeFunction(int fd, std::uint32_t function);
 
 }  // namespace platform::posix

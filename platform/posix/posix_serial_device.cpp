@@ -80,8 +80,8 @@ SysError PosixSerialDevice::drain(std::chrono::milliseconds limit) {
 }
 
 SysError PosixSerialDevice::purge(std::uint32_t mask) {
-  const bool input = (mask & (PURGE_RXABORT | PURGE_RXCLEAR)) != 0;
-  const bool output = (mask & (PURGE_TXABORT | PURGE_TXCLEAR)) != 0;
+  const bool input = (mask & (kPurgeRxAbort | kPurgeRxClear)) != 0;
+  const bool output = (mask & (kPurgeTxAbort | kPurgeTxClear)) != 0;
   if (!input && !output) return fd_ < 0 ? EBADF : kSuccess;
   const int queues = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
   return tcflush(fd_, queues) == 0 ? kSuccess : static_cast<SysError>(errno);

@@ -7,6 +7,12 @@ namespace platform {
 
 const SysError kErrorNameTooLong = ENAMETOOLONG;
 const SysError kErrorTimedOut = ETIMEDOUT;
+const SysError kErrorNotFound = ENOENT;
+const SysError kErrorMoreData = EOVERFLOW;
+const SysError kErrorNoDevice = ENODEV;
+const SysError kErrorInvalidArgument = EINVAL;
+const SysError kErrorBusy = EBUSY;
+const SysError kErrorBadHandle = EBADF;
 
 std::string systemErrorText(SysError error) {
   char buffer[256] = {};

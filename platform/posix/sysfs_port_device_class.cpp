@@ -69,7 +69,7 @@ class SysfsKey : public RegistryKey {
     }
     std::memcpy(data, portName_.c_str(), length);
     size = length;
-    if (type != nullptr) *type = REG_SZ;
+    if (type != nullptr) *type = kRegistryString;
     return kSuccess;
   }
 

@@ -126,11 +126,11 @@ class Win32SerialDevice final : public SerialDevice {
 
   SysError close() override {
     if (!isOpen()) return ERROR_INVALID_HANDLE;
-    const BOOL ok = CloseHandle(handle_);
-    const SysError error = resultOf(ok);
-    // The handle is gone either way: a second CloseHandle could close a reused handle value.
+    // A handle that CloseHandle refuses is not closed (a protected handle, say): it stays, so
+    // that the owner can try again.
+    if (!CloseHandle(handle_)) return lastError();
     handle_ = INVALID_HANDLE_VALUE;
-    return error;
+    return kSuccess;
   }
 
  private:

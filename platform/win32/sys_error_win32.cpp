@@ -8,6 +8,12 @@ namespace platform {
 
 const SysError kErrorNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 const SysError kErrorTimedOut = ERROR_TIMEOUT;
+const SysError kErrorNotFound = ERROR_FILE_NOT_FOUND;
+const SysError kErrorMoreData = ERROR_MORE_DATA;
+const SysError kErrorNoDevice = ERROR_DEV_NOT_EXIST;
+const SysError kErrorInvalidArgument = ERROR_INVALID_PARAMETER;
+const SysError kErrorBusy = ERROR_ACCESS_DENIED;  // what CreateFile answers for a port in use
+const SysError kErrorBadHandle = ERROR_INVALID_HANDLE;
 
 std::string systemErrorText(SysError error) {
   char buffer[512] = {};

@@ -9,12 +9,19 @@
 #include "portcontrol/port_name_rule.h"
 
 TPortControl::TPortControl(TComponent* AOwner)
-    : TComponent(AOwner), FTimeout(new T1CommTimeouts(this)), ports_(nullptr),
-      process_(platform::systemProcessControl()) {}
+    : TPortControl(AOwner, nullptr, platform::systemProcessControl()) {}
 
 TPortControl::TPortControl(TComponent* AOwner, platform::SerialPorts& ports,
                            platform::ProcessControl& process)
-    : TComponent(AOwner), FTimeout(new T1CommTimeouts(this)), ports_(&ports), process_(process) {}
+    : TPortControl(AOwner, &ports, process) {}
+
+TPortControl::TPortControl(TComponent* AOwner, platform::SerialPorts* ports,
+                           platform::ProcessControl& process)
+    : TComponent(AOwner), FTimeout(new T1CommTimeouts(this)), ports_(ports), process_(process) {
+  // A listing whose lister never ended it would otherwise refuse every later listing, key
+  // search and FIFO call for the rest of the run.
+  ClearEnumeratingPorts();
+}
 
 TPortControl::~TPortControl() {
   // The saved priorities die with the component; nobody could give them back later.
@@ -54,12 +61,6 @@ std::uint32_t TPortControl::BaudRateValue(speed value) {
 std::uint8_t TPortControl::ParityValue(parity value) {
   static constexpr std::array<std::uint8_t, 4> kParities = {0, 2, 3, 1};  // NO, EVEN, MARK, ODD
   return kParities.at(value);
-}
-
-int TPortControl::Succeed() {
-  FLastError = 0;
-  FDescr.clear();
-  return 0;
 }
 
 int TPortControl::FailFixed(int code, const char* text) {

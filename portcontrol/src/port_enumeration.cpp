@@ -11,12 +11,14 @@ std::uint32_t PortListIndex = 0;
 
 }  // namespace
 
+void TPortControl::ClearEnumeratingPorts() { EnumeratingPorts = false; }
+
 int TPortControl::BeginEnumeratePorts() {
-  if (EnumeratingPorts) return -27;
+  if (EnumeratingPorts) return kListingRefused;
   PortListIndex = 0;
   PortDeviceList = platform::portDeviceClass().makeList();
   EnumeratingPorts = PortDeviceList != nullptr;
-  return EnumeratingPorts ? 0 : -27;
+  return EnumeratingPorts ? kSuccess : kListingRefused;
 }
 
 std::string TPortControl::EnumeratePorts() {
@@ -41,7 +43,7 @@ int TPortControl::EndEnumeratePorts() {
   EnumeratingPorts = false;
   PortListIndex = 0;
   PortDeviceList.reset();
-  return 0;
+  return kSuccess;
 }
 
 std::unique_ptr<platform::RegistryKey> TPortControl::GetDeviceKey(const std::string& PortName) {

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr int kNotWindows = -24;
-constexpr int kRegistryFailed = -25;
-constexpr int kSizeNotAllowed = -26;
-
 constexpr std::uint32_t kReceiveLevels[] = {1, 4, 8, 14};
 
 // The 95 family keeps the settings in single bytes of the value "settings".
@@ -64,35 +60,38 @@ struct Settings {
 };
 
 bool writeDword(platform::RegistryKey& key, const char* name, std::uint32_t number) {
-  return key.setValue(name, platform::REG_DWORD, &number, sizeof number) == platform::kSuccess;
+  return key.setValue(name, platform::kRegistryDword, &number, sizeof number) == platform::kSuccess;
 }
 
 // A stored number as a result; one that would read as a negative code is not a valid setting.
 int readDword(platform::RegistryKey& key, const char* name) {
   std::uint32_t number = 0;
   std::uint32_t size = sizeof number;
-  if (key.queryValue(name, nullptr, &number, size) != platform::kSuccess) return kRegistryFailed;
-  return number > static_cast<std::uint32_t>(INT_MAX) ? kRegistryFailed : static_cast<int>(number);
+  if (key.queryValue(name, nullptr, &number, size) != platform::kSuccess ||
+      number > static_cast<std::uint32_t>(INT_MAX)) {
+    return TPortControl::kRegistryFailed;
+  }
+  return static_cast<int>(number);
 }
 
 // The key of the port's device and the platform family, or the code that ends the operation.
 struct DeviceKey {
   std::unique_ptr<platform::RegistryKey> key;
   int family = 0;
-  int failure = 0;
+  int failure = TPortControl::kSuccess;
 };
 
 DeviceKey deviceKeyOf(const std::string& port) {
   DeviceKey result;
   result.key = TPortControl::GetDeviceKey(port);
   if (!result.key) {
-    result.failure = kRegistryFailed;
+    result.failure = TPortControl::kRegistryFailed;
     return result;
   }
   result.family = platform::platformId();
   if (result.family != platform::kPlatformWindowsNT && result.family != platform::kPlatformWindows95) {
     result.key.reset();
-    result.failure = kNotWindows;
+    result.failure = TPortControl::kNotWindowsFamily;
   }
   return result;
 }
@@ -101,37 +100,37 @@ DeviceKey deviceKeyOf(const std::string& port) {
 
 int TPortControl::EnableFIFO(bool Enable) {
   DeviceKey device = deviceKeyOf(FPort);
-  if (device.failure != 0) return device.failure;
+  if (device.failure != kSuccess) return device.failure;
   if (device.family == platform::kPlatformWindowsNT) {
-    return writeDword(*device.key, "ForceFifoEnable", Enable ? 1 : 0) ? 0 : kRegistryFailed;
+    return writeDword(*device.key, "ForceFifoEnable", Enable ? 1 : 0) ? kSuccess : kRegistryFailed;
   }
   Settings settings;
   if (!settings.read(*device.key) || !settings.holds(kSwitchByte)) return kRegistryFailed;
   std::uint8_t& fifoSwitch = settings.bytes[kSwitchByte];
   fifoSwitch = Enable ? static_cast<std::uint8_t>(fifoSwitch | kFifoOnBit)
                       : static_cast<std::uint8_t>(fifoSwitch & ~kFifoOnBit);
-  return settings.write(*device.key) ? 0 : kRegistryFailed;
+  return settings.write(*device.key) ? kSuccess : kRegistryFailed;
 }
 
 int TPortControl::SetFIFOSize(bool Receive, std::uint32_t Size) {
   DeviceKey device = deviceKeyOf(FPort);
-  if (device.failure != 0) return device.failure;
+  if (device.failure != kSuccess) return device.failure;
   if (device.family == platform::kPlatformWindowsNT) {
-    if (!allowedOnNt(Receive, Size)) return kSizeNotAllowed;
-    return writeDword(*device.key, ntValueName(Receive), Size) ? 0 : kRegistryFailed;
+    if (!allowedOnNt(Receive, Size)) return kFifoSizeNotAllowed;
+    return writeDword(*device.key, ntValueName(Receive), Size) ? kSuccess : kRegistryFailed;
   }
   const SizeCode* code = bySize(Receive, Size);
-  if (code == nullptr) return kSizeNotAllowed;
+  if (code == nullptr) return kFifoSizeNotAllowed;
   Settings settings;
   const std::size_t index = Receive ? kReceiveByte : kTransmitByte;
   if (!settings.read(*device.key) || !settings.holds(index)) return kRegistryFailed;
   settings.bytes[index] = code->code;
-  return settings.write(*device.key) ? 0 : kRegistryFailed;
+  return settings.write(*device.key) ? kSuccess : kRegistryFailed;
 }
 
 int TPortControl::IsFIFOEnable() {
   DeviceKey device = deviceKeyOf(FPort);
-  if (device.failure != 0) return device.failure;
+  if (device.failure != kSuccess) return device.failure;
   if (device.family == platform::kPlatformWindowsNT) return readDword(*device.key, "ForceFifoEnable");
   Settings settings;
   const bool read = settings.read(*device.key);
@@ -146,7 +145,7 @@ int TPortControl::IsFIFOEnable() {
 
 int TPortControl::GetFIFOSize(bool Receive) {
   DeviceKey device = deviceKeyOf(FPort);
-  if (device.failure != 0) return device.failure;
+  if (device.failure != kSuccess) return device.failure;
   if (device.family == platform::kPlatformWindowsNT) return readDword(*device.key, ntValueName(Receive));
   Settings settings;
   const bool read = settings.read(*device.key);

@@ -5,11 +5,9 @@
 #include "platform/ascii_case.h"
 #include "platform/platform_id.h"
 #include "platform/port_device_class.h"
+#include "platform/serial_device.h"
 
 namespace {
-
-// "\\.\" or "/dev/" and the name must fit the 32-byte device name buffer of the link.
-constexpr std::size_t kMaxPortNameLength = 27;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -44,7 +42,7 @@ bool isSingleName(const std::string& value) {
 std::optional<std::string> acceptedPortName(const std::string& value, int platformId) {
   if (platformId == platform::kPlatformWindowsNT) return windowsName(value, 256);
   if (platformId == platform::kPlatformWindows95) return windowsName(value, 9);
-  if (value.size() > kMaxPortNameLength) return {};
+  if (value.size() > platform::kMaxPortNameLength) return {};
   if (isPseudoTerminal(value)) return value;
   if (!isSingleName(value)) return {};
   const std::vector<std::string> listed = platform::listSerialPortNames();

@@ -1,67 +1,16 @@
-#include <cerrno>
+#include <cstdint>
 
+#include "code_entry.h"
 #include "description_texts.h"
 #include "portcontrol/port_control.h"
 
 namespace {
 
-constexpr std::uint32_t kPurgeBothQueues = platform::PURGE_TXABORT | platform::PURGE_RXABORT |
-                                           platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
+constexpr std::uint32_t kPurgeBothQueues = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
+                                           platform::kPurgeTxClear | platform::kPurgeRxClear;
 constexpr std::size_t kLockedCodeSize = 2000;
 
-// The error a bad argument reports, as the system would for a bad buffer.
-#ifdef _WIN32
-constexpr platform::SysError kInvalidArgument = 87;  // ERROR_INVALID_PARAMETER
-#else
-constexpr platform::SysError kInvalidArgument = EINVAL;
-#endif
-constexpr platform::SysError kNoSuchDevice = ENOENT;  // ERROR_FILE_NOT_FOUND has the same number
-
-// The bodies of the two transfer operations, whose code a session keeps resident.
-int writeBytes(platform::SerialDevice& device, bool buffering, const char* buffer,
-               std::uint32_t count, std::uint32_t& written, platform::SysError& error) {
-  if (buffering) {
-    error = device.write(buffer, count, written);
-    return error == platform::kSuccess ? 0 : -18;
-  }
-  for (written = 0; written < count; ++written) {
-    error = device.transmitChar(buffer[written]);
-    if (error != platform::kSuccess) return -18;
-  }
-  return 0;
-}
-
-int readBytes(platform::SerialDevice& device, bool waitEndChar, char endChar, char* buffer,
-              std::uint32_t count, std::uint32_t& received, platform::SysError& error) {
-  if (!waitEndChar) {
-    error = device.read(buffer, count, received);
-    return error == platform::kSuccess ? 0 : -17;
-  }
-  // One read per byte, so that the time-outs apply to every byte anew.
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint32_t got = 0;
-    error = device.read(buffer + i, 1, got);
-    if (error != platform::kSuccess) return -17;
-    if (got == 0) return -19;
-    ++received;
-    if (buffer[i] == endChar) return 0;
-  }
-  return -19;
-}
-
-const void* lowerTransferEntry() {
-  const auto* write = reinterpret_cast<const char*>(&writeBytes);
-  const auto* read = reinterpret_cast<const char*>(&readBytes);
-  return write < read ? write : read;
-}
-
 }  // namespace
-
-// Which state each operation needs, and its own wording when it is not there.
-enum class TPortControl::Operation {
-  ClosePort, StartSession, EndSession, WriteData, ReadData, ClearError,
-  SetPortTimeouts, EscapeCommFunction, ClearBuffers,
-};
 
 int TPortControl::CheckState(Operation operation) {
   struct Needs {
@@ -82,34 +31,34 @@ int TPortControl::CheckState(Operation operation) {
   };
   for (const Needs& needs : kNeeds) {
     if (needs.operation != operation) continue;
-    if (!FHandle) return FailFixed(-1, needs.portNotOpen);
-    if (needs.sessionNotOpen != nullptr && !FSessionOpen) return FailFixed(-21, needs.sessionNotOpen);
+    if (!FHandle) return FailFixed(kPortNotOpen, needs.portNotOpen);
+    if (needs.sessionNotOpen != nullptr && !FSessionOpen) return FailFixed(kSessionNotOpen, needs.sessionNotOpen);
   }
-  return 0;
+  return kSuccess;
 }
 
 int TPortControl::OpenPort() {
   if (FHandle) {
     // The error of the failure that may have left the port open stays readable.
     if (FEnableDescr) FDescr = descr::kPortOpened;
-    return -20;
+    return kPortAlreadyOpen;
   }
-  platform::SysError error = kNoSuchDevice;
+  platform::SysError error = platform::kErrorNotFound;
   // In the device name space, so that every name the port name rule takes opens as it stands.
   if (!FPort.empty()) FHandle = Ports().open(std::string(platform::deviceNamePrefix()) + FPort, error);
-  if (!FHandle) return FailSystem(-2, error);
-  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess) return FailSystem(-3, error);
+  if (!FHandle) return FailSystem(kOpenFailed, error);
+  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess) return FailSystem(kGetCommStateFailed, error);
   FDCB.baudRate = BaudRateValue(FBaudRate);
   FDCB.byteSize = static_cast<std::uint8_t>(5 + FDataBits);
   FDCB.parity = ParityValue(FParity);
   FDCB.stopBits = FStopBits;
   FDCB.dtrControl = FDTR;
   FDCB.rtsControl = FRTS;
-  if (error = FHandle->setCommState(FDCB); error != platform::kSuccess) return FailSystem(-4, error);
-  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess) return FailSystem(-3, error);
+  if (error = FHandle->setCommState(FDCB); error != platform::kSuccess) return FailSystem(kSetCommStateFailed, error);
+  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess) return FailSystem(kGetCommStateFailed, error);
   FCommTimeouts = FTimeout->ToCommTimeouts();
   if (error = FHandle->setCommTimeouts(FCommTimeouts); error != platform::kSuccess) {
-    return FailSystem(-5, error);
+    return FailSystem(kSetCommTimeoutsFailed, error);
   }
   return Succeed();
 }
@@ -117,42 +66,48 @@ int TPortControl::OpenPort() {
 int TPortControl::ClosePort() {
   if (const int failed = CheckState(Operation::ClosePort)) return failed;
   platform::SysError error = FHandle->flush();
-  if (error != platform::kSuccess) return FailSystem(-6, error);
-  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(-15, error);
-  if (error = FHandle->close(); error != platform::kSuccess) return FailSystem(-7, error);
+  if (error != platform::kSuccess) return FailSystem(kFlushFailed, error);
+  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
+  if (error = FHandle->close(); error != platform::kSuccess) return FailSystem(kCloseFailed, error);
   FHandle.reset();
   return Succeed();
 }
 
+const void* TPortControl::TransferCodeStart() const {
+  const std::uintptr_t write = codeEntryOf(*this, &TPortControl::WriteData);
+  const std::uintptr_t read = codeEntryOf(*this, &TPortControl::ReadData);
+  return reinterpret_cast<const void*>(write < read ? write : read);
+}
+
 int TPortControl::StartSession(bool Purge) {
   if (const int failed = CheckState(Operation::StartSession)) return failed;
-  if (FSessionOpen) return FailFixed(-16, descr::kSessionOpened);
+  if (FSessionOpen) return FailFixed(kSessionAlreadyOpen, descr::kSessionOpened);
 
   // Each step is taken back when a later one fails, so a refused session leaves the process as
   // it was and there is nothing for EndSession to undo.
   platform::SysError error = process_.getPriorityClass(FSavedPriorityClass);
-  if (error != platform::kSuccess) return FailSystem(-8, error);
+  if (error != platform::kSuccess) return FailSystem(kGetPriorityClassFailed, error);
   if (error = process_.getThreadPriority(FSavedThreadPriority); error != platform::kSuccess) {
-    return FailSystem(-10, error);
+    return FailSystem(kGetThreadPriorityFailed, error);
   }
   if (error = process_.setPriorityClass(process_.realtimePriorityClass()); error != platform::kSuccess) {
-    return FailSystem(-9, error);
+    return FailSystem(kSetPriorityClassFailed, error);
   }
   if (error = process_.setThreadPriority(process_.timeCriticalThreadPriority());
       error != platform::kSuccess) {
     process_.setPriorityClass(FSavedPriorityClass);
-    return FailSystem(-11, error);
+    return FailSystem(kSetThreadPriorityFailed, error);
   }
-  FLockAddress = lowerTransferEntry();
+  FLockAddress = TransferCodeStart();
   if (error = process_.lockMemory(FLockAddress, kLockedCodeSize); error != platform::kSuccess) {
     process_.setThreadPriority(FSavedThreadPriority);
     process_.setPriorityClass(FSavedPriorityClass);
-    return FailSystem(-12, error);
+    return FailSystem(kLockFailed, error);
   }
   if (Purge) {
     if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) {
       RestoreSession();
-      return FailSystem(-15, error);
+      return FailSystem(kPurgeFailed, error);
     }
   }
   FSessionOpen = true;
@@ -168,47 +123,25 @@ void TPortControl::RestoreSession() {
 int TPortControl::EndSession(bool Purge) {
   if (const int failed = CheckState(Operation::EndSession)) return failed;
   platform::SysError error = process_.setPriorityClass(FSavedPriorityClass);
-  if (error != platform::kSuccess) return FailSystem(-9, error);
+  if (error != platform::kSuccess) return FailSystem(kSetPriorityClassFailed, error);
   if (error = process_.setThreadPriority(FSavedThreadPriority); error != platform::kSuccess) {
-    return FailSystem(-11, error);
+    return FailSystem(kSetThreadPriorityFailed, error);
   }
   if (error = process_.unlockMemory(FLockAddress, kLockedCodeSize); error != platform::kSuccess) {
-    return FailSystem(-13, error);
+    return FailSystem(kUnlockFailed, error);
   }
   if (Purge) {
-    if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(-15, error);
+    if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
   }
   FSessionOpen = false;
-  return Succeed();
-}
-
-int TPortControl::WriteData(const char* Buffer, std::uint32_t Count, std::uint32_t* Written) {
-  if (const int failed = CheckState(Operation::WriteData)) return failed;
-  if (Written == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(-18, kInvalidArgument);
-  platform::SysError error = platform::kSuccess;
-  if (const int failed = writeBytes(*FHandle, FBuffering, Buffer, Count, *Written, error)) {
-    return FailSystem(failed, error);
-  }
-  if (error = FHandle->flush(); error != platform::kSuccess) return FailSystem(-6, error);
-  return Succeed();
-}
-
-int TPortControl::ReadData(char* Buffer, std::uint32_t Count, std::uint32_t* Received) {
-  if (const int failed = CheckState(Operation::ReadData)) return failed;
-  if (Received == nullptr || (Buffer == nullptr && Count > 0)) return FailSystem(-17, kInvalidArgument);
-  *Received = 0;
-  platform::SysError error = platform::kSuccess;
-  const int result = readBytes(*FHandle, FWaitEndChar, FEndChar, Buffer, Count, *Received, error);
-  if (result == -19) return FailFixed(-19, descr::kEndCharAbsent);
-  if (result != 0) return FailSystem(result, error);
   return Succeed();
 }
 
 int TPortControl::ClearError() {
   if (const int failed = CheckState(Operation::ClearError)) return failed;
   platform::SysError error = FHandle->clearCommError(FCommErrors, FComStat);
-  if (error != platform::kSuccess) return FailSystem(-14, error);
-  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(-15, error);
+  if (error != platform::kSuccess) return FailSystem(kClearCommErrorFailed, error);
+  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
   return Succeed();
 }
 
@@ -216,7 +149,7 @@ int TPortControl::SetPortTimeouts() {
   if (const int failed = CheckState(Operation::SetPortTimeouts)) return failed;
   FCommTimeouts = FTimeout->ToCommTimeouts();
   if (const platform::SysError error = FHandle->setCommTimeouts(FCommTimeouts); error != platform::kSuccess) {
-    return FailSystem(-5, error);
+    return FailSystem(kSetCommTimeoutsFailed, error);
   }
   return Succeed();
 }
@@ -224,7 +157,7 @@ int TPortControl::SetPortTimeouts() {
 int TPortControl::EscapeCommFunction(std::uint32_t Func) {
   if (const int failed = CheckState(Operation::EscapeCommFunction)) return failed;
   if (const platform::SysError error = FHandle->escape(Func); error != platform::kSuccess) {
-    return FailSystem(-22, error);
+    return FailSystem(kEscapeFailed, error);
   }
   return Succeed();
 }
@@ -232,7 +165,7 @@ int TPortControl::EscapeCommFunction(std::uint32_t Func) {
 int TPortControl::ClearBuffers(std::uint32_t PurgeMask) {
   if (const int failed = CheckState(Operation::ClearBuffers)) return failed;
   if (const platform::SysError error = FHandle->purge(PurgeMask); error != platform::kSuccess) {
-    return FailSystem(-23, error);
+    return FailSystem(kClearBuffersFailed, error);
   }
   return Succeed();
 }

@@ -109,7 +109,7 @@ class RegisterHandle : public platform::SerialDevice {
   platform::SysError flush() override { return ok(); }
   platform::SysError drain(std::chrono::milliseconds) override { return ok(); }
   platform::SysError purge(std::uint32_t mask) override {
-    if ((mask & platform::PURGE_RXCLEAR) != 0) reg_.input_.clear();
+    if ((mask & platform::kPurgeRxClear) != 0) reg_.input_.clear();
     return ok();
   }
   platform::SysError clearCommError(std::uint32_t& errors, platform::CommStatus& status) override {

@@ -112,9 +112,9 @@ TEST(FakeSerialPorts, OpensExclusivelyAndReportsFailures) {
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(ports.isOpen("/dev/ttyS9"));
   EXPECT_EQ(ports.open("/dev/ttyS9", error), nullptr);
-  EXPECT_EQ(error, static_cast<platform::SysError>(EBUSY));
+  EXPECT_EQ(error, platform::kErrorBusy);
   EXPECT_EQ(ports.open("/dev/ttyS1", error), nullptr);
-  EXPECT_EQ(error, static_cast<platform::SysError>(ENOENT));
+  EXPECT_EQ(error, platform::kErrorNotFound);
   EXPECT_EQ(ports.open("/dev/ttyUSB0", error), nullptr);
   EXPECT_EQ(error, static_cast<platform::SysError>(EACCES));
 

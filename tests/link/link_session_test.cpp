@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 using platform::fake::Call;
 
 constexpr std::uint32_t kPurgeAll =
-    platform::PURGE_TXABORT | platform::PURGE_RXABORT | platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR;
+    platform::kPurgeTxAbort | platform::kPurgeRxAbort | platform::kPurgeTxClear | platform::kPurgeRxClear;
 
 TEST_F(LinkTest, OpenSetsTheLineAndOneByteReadsOf100ms) {
   EXPECT_EQ(device.lineSettings().baudRate, 9600u);

@@ -26,7 +26,7 @@ TEST_F(LinkTest, EveryRequestIsDrainedPurgedWrittenInOneCallAndDrained) {
   link.SendCommand(0x80, "538164;");
   EXPECT_EQ(device.uses(platform::fake::Call::Drain), drainsAfterOpen + 2);
   ASSERT_EQ(device.purges().size(), purgesAfterOpen + 1);
-  EXPECT_EQ(device.purges().back(), platform::PURGE_TXCLEAR | platform::PURGE_RXCLEAR);
+  EXPECT_EQ(device.purges().back(), platform::kPurgeTxClear | platform::kPurgeRxClear);
   EXPECT_EQ(device.writeCalls().size(), 1u);
 }
 

@@ -66,8 +66,8 @@ TEST_F(PtyTest, ImpossibleSettingsAreRefusedAndChangeNothing) {
 
 TEST_F(PtyTest, ModemLinesAndBreakOnAPseudoTerminalAreNotFailures) {
   auto device = openDevice();
-  for (std::uint32_t function : {platform::SETDTR, platform::CLRDTR, platform::SETRTS, platform::CLRRTS,
-                                 platform::SETBREAK, platform::CLRBREAK, platform::SETXOFF, platform::SETXON}) {
+  for (std::uint32_t function : {platform::kEscapeSetDtr, platform::kEscapeClearDtr, platform::kEscapeSetRts, platform::kEscapeClearRts,
+                                 platform::kEscapeSetBreak, platform::kEscapeClearBreak, platform::kEscapeSetXoff, platform::kEscapeSetXon}) {
     EXPECT_EQ(device->escape(function), platform::kSuccess) << function;
   }
   EXPECT_EQ(device->escape(7), static_cast<SysError>(EINVAL));

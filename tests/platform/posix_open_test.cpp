@@ -97,7 +97,7 @@ TEST_F(PtyTest, ClosedDeviceFailsEveryCall) {
   EXPECT_EQ(device->read(&byte, 1, count), static_cast<SysError>(EBADF));
   EXPECT_EQ(device->write(&byte, 1, count), static_cast<SysError>(EBADF));
   EXPECT_EQ(device->getCommState(settings), static_cast<SysError>(EBADF));
-  EXPECT_EQ(device->escape(platform::SETDTR), static_cast<SysError>(EBADF));
+  EXPECT_EQ(device->escape(platform::kEscapeSetDtr), static_cast<SysError>(EBADF));
   EXPECT_EQ(device->close(), static_cast<SysError>(EBADF));
 }
 

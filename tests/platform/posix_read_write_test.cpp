@@ -125,7 +125,7 @@ TEST_F(PtyTest, PurgeDropsWaitingInputAndQueueCountsShowIt) {
   EXPECT_EQ(errors, 0u);
   EXPECT_EQ(status.inQueue, 5u);
 
-  ASSERT_EQ(device->purge(platform::PURGE_RXCLEAR | platform::PURGE_TXCLEAR), platform::kSuccess);
+  ASSERT_EQ(device->purge(platform::kPurgeRxClear | platform::kPurgeTxClear), platform::kSuccess);
   ASSERT_EQ(device->clearCommError(errors, status), platform::kSuccess);
   EXPECT_EQ(status.inQueue, 0u);
 }

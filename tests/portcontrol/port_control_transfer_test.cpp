@@ -65,8 +65,9 @@ const WrongState kWrongStates[] = {
      "Port was not opened!\nError = -1", -21, "Session was not opened\nError = -21"},
     {"SetPortTimeouts", [](TPortControl& p, std::uint32_t&) { return p.SetPortTimeouts(); }, -1,
      "Port was not opened!\nError = -1", 0, nullptr},
-    {"EscapeCommFunction", [](TPortControl& p, std::uint32_t&) { return p.EscapeCommFunction(platform::SETDTR); },
-     -1, "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
+    {"EscapeCommFunction",
+     [](TPortControl& p, std::uint32_t&) { return p.EscapeCommFunction(platform::kEscapeSetDtr); }, -1,
+     "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
     {"ClearBuffers", [](TPortControl& p, std::uint32_t&) { return p.ClearBuffers(15); }, -1,
      "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
 };
@@ -161,9 +162,9 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
       {"Purge after ClearCommError", [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
        [&] { return port.ClearError(); }, -15},
       {"Escape", [&] { device.failAt(Call::Escape, device.uses(Call::Escape) + 1, EIO); },
-       [&] { return port.EscapeCommFunction(platform::SETBREAK); }, -22},
+       [&] { return port.EscapeCommFunction(platform::kEscapeSetBreak); }, -22},
       {"Purge by mask", [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
-       [&] { return port.ClearBuffers(platform::PURGE_RXCLEAR); }, -23},
+       [&] { return port.ClearBuffers(platform::kPurgeRxClear); }, -23},
       {"SetCommTimeouts later", [&] { device.failAt(Call::SetCommTimeouts, device.uses(Call::SetCommTimeouts) + 1, EIO); },
        [&] { return port.SetPortTimeouts(); }, -5},
   };
@@ -173,8 +174,21 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
     EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EIO)) << c.what;
     EXPECT_EQ(port.Descr(), described(EIO)) << c.what;
   }
-  EXPECT_EQ(port.ClearBuffers(platform::PURGE_RXCLEAR), 0);
-  EXPECT_EQ(device.purges().back(), platform::PURGE_RXCLEAR);
+  EXPECT_EQ(port.ClearBuffers(platform::kPurgeRxClear), 0);
+  EXPECT_EQ(device.purges().back(), platform::kPurgeRxClear);
+}
+
+TEST_F(PortOnFakeDevice, AFailedCloseKeepsTheHandleForARetry) {
+  ASSERT_EQ(port.OpenPort(), 0);
+  device.failAt(Call::Close, device.uses(Call::Close) + 1, EIO);
+  EXPECT_EQ(port.ClosePort(), -7);
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_EQ(port.OpenPort(), -20);
+
+  EXPECT_EQ(port.ClosePort(), 0);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(device.uses(Call::Close), 2);
+  EXPECT_EQ(port.OpenPort(), 0);
 }
 
 TEST_F(PortOnFakeDevice, OpenWithNoNameOrAnAbsentDeviceLeavesThePortClosed) {
@@ -251,7 +265,7 @@ TEST_F(PortOnFakeDevice, BadBuffersFailWithoutTouchingMemory) {
   EXPECT_EQ(port.WriteData("abc", 3, nullptr), -18);
   EXPECT_EQ(port.ReadData(nullptr, 3, &count), -17);
   EXPECT_EQ(port.ReadData(buffer, 3, nullptr), -17);
-  EXPECT_NE(port.LastError(), 0u);
+  EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EINVAL));
   EXPECT_EQ(device.written(), "");
 
   EXPECT_EQ(port.WriteData(nullptr, 0, &count), 0);

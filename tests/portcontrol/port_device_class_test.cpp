@@ -25,7 +25,7 @@ TEST(MemoryRegistryKey, ReadsAndWritesValuesByNameInAnyCase) {
   std::uint32_t type = 0;
   ASSERT_EQ(key.queryValue("rxfifo", &type, &number, size), kSuccess);
   EXPECT_EQ(number, 14u);
-  EXPECT_EQ(type, platform::REG_DWORD);
+  EXPECT_EQ(type, platform::kRegistryDword);
 
   std::uint8_t small = 0;
   size = 1;
@@ -34,11 +34,12 @@ TEST(MemoryRegistryKey, ReadsAndWritesValuesByNameInAnyCase) {
   EXPECT_EQ(key.queryValue("TxFIFO", nullptr, &number, size), static_cast<SysError>(ENOENT));
 
   const std::uint8_t bytes[] = {2, 16, 0, 0xC0};
-  ASSERT_EQ(key.setValue("settings", platform::REG_BINARY, bytes, 4), kSuccess);
+  ASSERT_EQ(key.setValue("settings", platform::kRegistryBinary, bytes, 4), kSuccess);
   EXPECT_EQ(values->values.at("Settings").data, std::vector<std::uint8_t>(bytes, bytes + 4));
 
   values->writeError = EACCES;
-  EXPECT_EQ(key.setValue("settings", platform::REG_BINARY, bytes, 4), static_cast<SysError>(EACCES));
+  EXPECT_EQ(key.setValue("settings", platform::kRegistryBinary, bytes, 4),
+            static_cast<SysError>(EACCES));
 }
 
 TEST(ReadPortName, TakesUpTo199CharactersAndRefusesAValueWithoutRoomForItsEnd) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <memory>
 
 #include "fake_sysfs.h"
+#include "platform/fake/fake_serial_device.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/platform_id.h"
 #include "platform/posix/sysfs_port_device_class.h"
@@ -81,13 +84,36 @@ TEST_F(PortListing, NoListMeansRefusalAndNothingListed) {
   EXPECT_EQ(TPortControl::BeginEnumeratePorts(), 0);  // the refusal held nothing
 }
 
+TEST_F(PortListing, EveryNewComponentClearsAListingNeverEnded) {
+  machine.addPort("COM1");
+  machine.addPort("COM3");
+  platform::fake::FakeSerialPorts ports;
+  const std::function<std::unique_ptr<TPortControl>()> constructors[] = {
+      [] { return std::make_unique<TPortControl>(); },
+      [&] { return std::make_unique<TPortControl>(nullptr, ports); },
+  };
+  for (const auto& construct : constructors) {
+    ASSERT_EQ(TPortControl::BeginEnumeratePorts(), 0);
+    ASSERT_EQ(TPortControl::EnumeratePorts(), "COM1");  // and its lister went away
+    ASSERT_EQ(TPortControl::BeginEnumeratePorts(), -27);
+    ASSERT_FALSE(TPortControl::GetDeviceKey("COM3"));
+
+    const auto port = construct();
+    EXPECT_TRUE(TPortControl::GetDeviceKey("COM3"));
+    EXPECT_EQ(TPortControl::BeginEnumeratePorts(), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"COM1", "COM3", ""}));
+    TPortControl::EndEnumeratePorts();
+  }
+}
+
 TEST_F(PortListing, DeviceKeyIsFoundByNameInAnyCaseOutsideAListing) {
   machine.addPort("LPT1");
   auto com3 = machine.addPort("COM3");
   auto key = TPortControl::GetDeviceKey("com3");
   ASSERT_TRUE(key);
   const std::uint32_t one = 1;
-  ASSERT_EQ(key->setValue("ForceFifoEnable", platform::REG_DWORD, &one, 4), platform::kSuccess);
+  ASSERT_EQ(key->setValue("ForceFifoEnable", platform::kRegistryDword, &one, 4),
+            platform::kSuccess);
   EXPECT_TRUE(com3->values.contains("ForceFifoEnable"));
   EXPECT_TRUE(TPortControl::GetDeviceKey("LPT1"));  // no "com" filter here
   EXPECT_FALSE(TPortControl::GetDeviceKey("COM4"));

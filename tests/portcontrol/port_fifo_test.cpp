@@ -27,7 +27,7 @@ class Fifo : public ::testing::Test {
 
   std::uint32_t dword(const std::string& name) const {
     const auto& value = com3->values.at(name);
-    EXPECT_EQ(value.type, platform::REG_DWORD);
+    EXPECT_EQ(value.type, platform::kRegistryDword);
     std::uint32_t number = 0;
     std::memcpy(&number, value.data.data(), sizeof number);
     return number;
@@ -87,7 +87,7 @@ TEST_F(Fifo, Windows95FamilyKeepsCodeBytesOfOneValue) {
 
   EXPECT_EQ(port.EnableFIFO(true), 0);
   EXPECT_EQ(settings(), (std::vector<std::uint8_t>{0x02, 0x01, 0x5A, 0x00, 0x77}));
-  EXPECT_EQ(com3->values.at("settings").type, platform::REG_BINARY);
+  EXPECT_EQ(com3->values.at("settings").type, platform::kRegistryBinary);
   EXPECT_EQ(port.IsFIFOEnable(), 1);
 
   struct Case {

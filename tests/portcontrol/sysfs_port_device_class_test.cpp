@@ -112,7 +112,7 @@ TEST(SysfsPortDeviceClass, KeyHoldsTheKernelNameAndRefusesWrites) {
   ASSERT_EQ(key->queryValue("PortName", &type, buffer, size), platform::kSuccess);
   EXPECT_EQ(std::string(buffer), "ttyUSB0");
   EXPECT_EQ(size, 8u);
-  EXPECT_EQ(type, platform::REG_SZ);
+  EXPECT_EQ(type, platform::kRegistryString);
 
   size = 4;
   EXPECT_EQ(key->queryValue("portname", nullptr, buffer, size), static_cast<SysError>(EOVERFLOW));
@@ -120,7 +120,7 @@ TEST(SysfsPortDeviceClass, KeyHoldsTheKernelNameAndRefusesWrites) {
   size = sizeof buffer;
   EXPECT_EQ(key->queryValue("RxFIFO", nullptr, buffer, size), static_cast<SysError>(ENOENT));
   const std::uint32_t one = 1;
-  EXPECT_EQ(key->setValue("ForceFifoEnable", platform::REG_DWORD, &one, 4),
+  EXPECT_EQ(key->setValue("ForceFifoEnable", platform::kRegistryDword, &one, 4),
             static_cast<SysError>(EROFS));
 
   // A port that went away after the list was made.

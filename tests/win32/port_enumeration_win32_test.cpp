@@ -39,7 +39,7 @@ TEST(Win32PortEnumeration, ListsEverySerialCommPortOnceWithAReadOnlyKey) {
     ASSERT_EQ(platform::readPortName(*key, name), platform::kSuccess);
     if (name != ports.front().name) continue;
     const std::uint32_t on = 1;
-    EXPECT_NE(key->setValue("ForceFifoEnable", platform::REG_DWORD, &on, sizeof on), platform::kSuccess);
+    EXPECT_NE(key->setValue("ForceFifoEnable", platform::kRegistryDword, &on, sizeof on), platform::kSuccess);
     EXPECT_EQ(list->openDeviceKey(instance, platform::KeyAccess::QueryWrite, error), nullptr);
     EXPECT_NE(error, platform::kSuccess);
     return;

@@ -34,22 +34,22 @@ TEST_F(Win32RegistryKeyTest, FifoValuesRoundTripAsDwords) {
     std::uint32_t value;
   } values[] = {{"ForceFifoEnable", 1}, {"RxFIFO", 14}, {"TxFIFO", 16}};
   for (const auto& v : values) {
-    ASSERT_EQ(key->setValue(v.name, platform::REG_DWORD, &v.value, sizeof v.value), platform::kSuccess) << v.name;
+    ASSERT_EQ(key->setValue(v.name, platform::kRegistryDword, &v.value, sizeof v.value), platform::kSuccess) << v.name;
   }
   for (const auto& v : values) {
     std::uint32_t read = 0;
     std::uint32_t size = sizeof read;
-    std::uint32_t type = platform::REG_NONE;
+    std::uint32_t type = platform::kRegistryNone;
     ASSERT_EQ(key->queryValue(v.name, &type, &read, size), platform::kSuccess) << v.name;
     EXPECT_EQ(read, v.value) << v.name;
     EXPECT_EQ(size, sizeof read);
-    EXPECT_EQ(type, platform::REG_DWORD);
+    EXPECT_EQ(type, platform::kRegistryDword);
   }
 }
 
 TEST_F(Win32RegistryKeyTest, ValueTooLongFailsAndCopiesNothing) {
   const std::uint8_t settings[8] = {0x02, 11, 0, 0xC0, 1, 2, 3, 4};
-  ASSERT_EQ(key->setValue("settings", platform::REG_BINARY, settings, sizeof settings), platform::kSuccess);
+  ASSERT_EQ(key->setValue("settings", platform::kRegistryBinary, settings, sizeof settings), platform::kSuccess);
   std::uint8_t room[4] = {0xEE, 0xEE, 0xEE, 0xEE};
   std::uint32_t size = sizeof room;
   EXPECT_EQ(key->queryValue("settings", nullptr, room, size), static_cast<platform::SysError>(ERROR_MORE_DATA));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 
 #include "platform/port_device_class.h"
@@ -19,7 +18,7 @@ class IndexedPortDeviceList : public PortDeviceList {
   std::unique_ptr<RegistryKey> openDeviceKey(DeviceInstance instance, KeyAccess access,
                                              SysError& error) final {
     if (instance >= deviceCount()) {
-      error = ENODEV;
+      error = kErrorNoDevice;
       return nullptr;
     }
     return openKeyAt(instance, access, error);

@@ -11,7 +11,7 @@
 namespace platform {
 
 struct RegistryValue {
-  std::uint32_t type = REG_NONE;
+  std::uint32_t type = kRegistryNone;
   std::vector<std::uint8_t> data;
   friend bool operator==(const RegistryValue&, const RegistryValue&) = default;
 };
@@ -29,7 +29,7 @@ struct MemoryRegistryValues {
   // When set, every write fails with this error number (a key without write access).
   SysError writeError = kSuccess;
 
-  void setString(const std::string& name, const std::string& text);  // REG_SZ with its zero
+  void setString(const std::string& name, const std::string& text);  // zero-terminated
   void setDword(const std::string& name, std::uint32_t number);
   void setBinary(const std::string& name, std::vector<std::uint8_t> bytes);
 };

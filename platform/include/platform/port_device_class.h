@@ -63,7 +63,7 @@ class ScopedPortDeviceClass {
 inline constexpr std::uint32_t kPortNameCapacity = 200;
 
 // Reads the "portname" value of a device key. A value that does not fit, or that fills all of
-// kPortNameCapacity with no terminating zero, is a failed read (EOVERFLOW / ERROR_MORE_DATA).
+// kPortNameCapacity with no terminating zero, is a failed read (kErrorMoreData).
 SysError readPortName(RegistryKey& key, std::string& name);
 
 // Whether a "portname" names a serial port: on the Windows families the class also holds

@@ -7,11 +7,12 @@
 
 namespace platform {
 
-// Value types, as the Windows REG_ constants.
-inline constexpr std::uint32_t REG_NONE = 0;
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_BINARY = 3;
-inline constexpr std::uint32_t REG_DWORD = 4;
+// Value types, with the values of REG_NONE, REG_SZ, REG_BINARY and REG_DWORD under names of our
+// own, so that a file may include <windows.h> before or after this header.
+inline constexpr std::uint32_t kRegistryNone = 0;
+inline constexpr std::uint32_t kRegistryString = 1;
+inline constexpr std::uint32_t kRegistryBinary = 3;
+inline constexpr std::uint32_t kRegistryDword = 4;
 
 // An open registry key: a device's hardware key, or an in-memory stand-in. Destroying it closes
 // the key. Calls return kSuccess or the system's error number taken at the failing call.

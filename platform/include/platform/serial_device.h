@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,28 +36,32 @@ struct CommTimeouts {
   friend bool operator==(const CommTimeouts&, const CommTimeouts&) = default;
 };
 
-// Queue masks for purge(), as the Windows constants.
-inline constexpr std::uint32_t PURGE_TXABORT = 0x01;
-inline constexpr std::uint32_t PURGE_RXABORT = 0x02;
-inline constexpr std::uint32_t PURGE_TXCLEAR = 0x04;
-inline constexpr std::uint32_t PURGE_RXCLEAR = 0x08;
+// The constants below carry names of our own, so that a file may include <windows.h> before or
+// after this header; their values are those of the Windows constants, which the Win32 backend
+// passes on unchanged.
 
-// Escape functions for escape(), as the Windows constants.
-inline constexpr std::uint32_t SETXOFF = 1;
-inline constexpr std::uint32_t SETXON = 2;
-inline constexpr std::uint32_t SETRTS = 3;
-inline constexpr std::uint32_t CLRRTS = 4;
-inline constexpr std::uint32_t SETDTR = 5;
-inline constexpr std::uint32_t CLRDTR = 6;
-inline constexpr std::uint32_t SETBREAK = 8;
-inline constexpr std::uint32_t CLRBREAK = 9;
+// Queue masks for purge() (PURGE_TXABORT .. PURGE_RXCLEAR).
+inline constexpr std::uint32_t kPurgeTxAbort = 0x01;
+inline constexpr std::uint32_t kPurgeRxAbort = 0x02;
+inline constexpr std::uint32_t kPurgeTxClear = 0x04;
+inline constexpr std::uint32_t kPurgeRxClear = 0x08;
 
-// Line error bits reported by clearCommError(), as the Windows CE_ constants.
-inline constexpr std::uint32_t CE_RXOVER = 0x0001;
-inline constexpr std::uint32_t CE_OVERRUN = 0x0002;
-inline constexpr std::uint32_t CE_RXPARITY = 0x0004;
-inline constexpr std::uint32_t CE_FRAME = 0x0008;
-inline constexpr std::uint32_t CE_BREAK = 0x0010;
+// Escape functions for escape() (SETXOFF .. CLRBREAK).
+inline constexpr std::uint32_t kEscapeSetXoff = 1;
+inline constexpr std::uint32_t kEscapeSetXon = 2;
+inline constexpr std::uint32_t kEscapeSetRts = 3;
+inline constexpr std::uint32_t kEscapeClearRts = 4;
+inline constexpr std::uint32_t kEscapeSetDtr = 5;
+inline constexpr std::uint32_t kEscapeClearDtr = 6;
+inline constexpr std::uint32_t kEscapeSetBreak = 8;
+inline constexpr std::uint32_t kEscapeClearBreak = 9;
+
+// Line error bits reported by clearCommError() (CE_RXOVER .. CE_BREAK).
+inline constexpr std::uint32_t kCommErrorRxOver = 0x0001;
+inline constexpr std::uint32_t kCommErrorOverrun = 0x0002;
+inline constexpr std::uint32_t kCommErrorRxParity = 0x0004;
+inline constexpr std::uint32_t kCommErrorFrame = 0x0008;
+inline constexpr std::uint32_t kCommErrorBreak = 0x0010;
 
 struct CommStatus {
   std::uint32_t inQueue = 0;   // bytes received and not yet read
@@ -87,7 +92,10 @@ class SerialDevice {
   virtual SysError purge(std::uint32_t mask) = 0;
   virtual SysError clearCommError(std::uint32_t& errors, CommStatus& status) = 0;
   virtual SysError escape(std::uint32_t function) = 0;
-  // Frees the port for other processes; afterwards every call fails.
+  // Frees the port for other processes; afterwards every call fails. When it fails, the device
+  // stays open where the system kept the port (Windows: CloseHandle refused the handle), so that
+  // close() may be tried again; POSIX close frees the descriptor whatever it reports, so there
+  // the device is closed all the same.
   virtual SysError close() = 0;
 
   // The clock this device's time-outs run on. Callers measure their own deadlines on it, so a
@@ -110,5 +118,9 @@ SerialPorts& systemSerialPorts();
 
 // The device name space in which ports open: "/dev/" on POSIX, "\\.\" on Windows.
 std::string_view deviceNamePrefix();
+
+// The longest port name. The historical register link kept a device name in 32 bytes: "\\.\",
+// 27 characters and the terminating zero. Linux names keep the same limit.
+inline constexpr std::size_t kMaxPortNameLength = 27;
 
 }  // namespace platform

@@ -16,6 +16,12 @@ inline constexpr SysError kSuccess = 0;
 // POSIX, a Win32 code on Windows), so a caller always reads them as its system's.
 extern const SysError kErrorNameTooLong;  // a port name longer than the link's buffer
 extern const SysError kErrorTimedOut;     // a write or drain that did not finish by its deadline
+extern const SysError kErrorNotFound;     // no such port, or no such registry value
+extern const SysError kErrorMoreData;     // a value longer than the room given for it
+extern const SysError kErrorNoDevice;     // no device at that place of a device list
+extern const SysError kErrorInvalidArgument;  // a missing buffer or result
+extern const SysError kErrorBusy;             // a port held by another process
+extern const SysError kErrorBadHandle;        // a call on a device already closed
 
 // The system's own text for an error number, without a trailing line end.
 std::string systemErrorText(SysError error);

@@ -71,6 +71,39 @@ class TPortControl : public TComponent {
   enum rtscontrol : std::uint8_t { RTS_DISABLE, RTS_ENABLE, RTS_HANDSHAKE };
   Q_ENUM(rtscontrol)
 
+  // The results of the operations: 0 or one of these codes. Callers compare the numbers, so
+  // each keeps its value.
+  enum Result : int {
+    kSuccess = 0,
+    kPortNotOpen = -1,
+    kOpenFailed = -2,  // the device does not open
+    kGetCommStateFailed = -3,
+    kSetCommStateFailed = -4,
+    kSetCommTimeoutsFailed = -5,
+    kFlushFailed = -6,
+    kCloseFailed = -7,
+    kGetPriorityClassFailed = -8,
+    kSetPriorityClassFailed = -9,
+    kGetThreadPriorityFailed = -10,
+    kSetThreadPriorityFailed = -11,
+    kLockFailed = -12,  // the transfer code could not be locked in memory
+    kUnlockFailed = -13,
+    kClearCommErrorFailed = -14,
+    kPurgeFailed = -15,  // emptying both queues
+    kSessionAlreadyOpen = -16,
+    kReadFailed = -17,
+    kWriteFailed = -18,  // a write or a single byte sent ahead
+    kEndCharAbsent = -19,
+    kPortAlreadyOpen = -20,
+    kSessionNotOpen = -21,
+    kEscapeFailed = -22,
+    kClearBuffersFailed = -23,  // emptying the queues of the caller's mask
+    kNotWindowsFamily = -24,    // FIFO settings live in a Windows registry only
+    kRegistryFailed = -25,      // no device key, or a value unreadable, unwritable or unknown
+    kFifoSizeNotAllowed = -26,
+    kListingRefused = -27,  // a listing is under way, or no device list could be made
+  };
+
   // `ports` opens the devices and `process` raises priority and locks memory; both must outlive
   // the component. Tests hand in fakes.
   explicit TPortControl(TComponent* AOwner = nullptr);
@@ -99,6 +132,7 @@ class TPortControl : public TComponent {
   virtual int GetFIFOSize(bool Receive);
 
   // The class-wide listing of the machine's serial ports: one listing at a time in the program.
+  // kSuccess when a listing has begun, else kListingRefused.
   static int BeginEnumeratePorts();
   // The next port name; "" when none is left; "0" when the next device cannot be read.
   static std::string EnumeratePorts();
@@ -154,12 +188,25 @@ class TPortControl : public TComponent {
   void ErrorString(std::uint32_t Code);
 
  private:
-  enum class Operation;
+  // Which state each operation needs (CheckState).
+  enum class Operation {
+    ClosePort, StartSession, EndSession, WriteData, ReadData, ClearError,
+    SetPortTimeouts, EscapeCommFunction, ClearBuffers,
+  };
+  TPortControl(TComponent* AOwner, platform::SerialPorts* ports, platform::ProcessControl& process);
+  static void ClearEnumeratingPorts();
   QString PortText() const;
   void SetPortText(const QString& text);
   platform::SerialPorts& Ports() const;
 
-  int Succeed();
+  // The lower of the entries of WriteData and ReadData as this object's class implements them.
+  const void* TransferCodeStart() const;
+  // Inline, so that the transfer operations run it inside their own locked code.
+  int Succeed() {
+    FLastError = 0;
+    FDescr.clear();
+    return kSuccess;
+  }
   int CheckState(Operation operation);
   int FailSystem(int code, platform::SysError error);
   int FailFixed(int code, const char* text);

@@ -182,7 +182,7 @@ class FakeSerialDevice : public SerialDevice {
 
 // Hands out named fake devices. A device stays owned here across opens, so a test keeps
 // scripting and inspecting it while the code under test holds it open; opening a device that
-// is already open fails with EBUSY, as another process's port would.
+// is already open fails with kErrorBusy, as another process's port would.
 class FakeSerialPorts : public SerialPorts {
  public:
   // Adds (or returns) the device opened under `deviceName`, the full name with its prefix.

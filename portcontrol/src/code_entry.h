@@ -4,9 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
-#if !defined(__x86_64__) && !defined(__i386__)
-#error "codeEntryOf() reads member pointers as x86 lays them out"
+// Only where member pointers are laid out as below; elsewhere (MSVC, other processors) the
+// session locks from transferCodeAnchor(), the first function of the operations' own file.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define SPEEDCONF_READABLE_MEMBER_POINTERS 1
 #endif
+
+const void* transferCodeAnchor();
+
+#ifdef SPEEDCONF_READABLE_MEMBER_POINTERS
 
 // The entry of the code that a call of the virtual `member` on `object` runs: the
 // implementation of the object's own class. A pointer to a virtual member function holds 1 + the
@@ -27,3 +33,4 @@ std::uintptr_t codeEntryOf(const Class& object, Function Class::*member) {
   std::memcpy(&entry, virtualTable + (slot - 1), sizeof entry);
   return entry;
 }
+#endif

@@ -1,8 +1,12 @@
 // The two transfer operations, alone in their file: a session locks the 2000 bytes of code from
 // the lower of their entries, so their bodies lie side by side and hold the whole transfer
 // (no helper of their own elsewhere).
+#include "code_entry.h"
 #include "description_texts.h"
 #include "portcontrol/port_control.h"
+
+// Defined first, so that the operations follow it in the file's code.
+const void* transferCodeAnchor() { return reinterpret_cast<const void*>(&transferCodeAnchor); }
 
 int TPortControl::WriteData(const char* Buffer, std::uint32_t Count, std::uint32_t* Written) {
   if (const int failed = CheckState(Operation::WriteData)) return failed;

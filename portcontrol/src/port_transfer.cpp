@@ -74,9 +74,13 @@ int TPortControl::ClosePort() {
 }
 
 const void* TPortControl::TransferCodeStart() const {
+#ifndef SPEEDCONF_READABLE_MEMBER_POINTERS
+  return transferCodeAnchor();
+#else
   const std::uintptr_t write = codeEntryOf(*this, &TPortControl::WriteData);
   const std::uintptr_t read = codeEntryOf(*this, &TPortControl::ReadData);
   return reinterpret_cast<const void*>(write < read ? write : read);
+#endif
 }
 
 int TPortControl::StartSession(bool Purge) {

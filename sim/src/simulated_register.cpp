@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "frames.h"
+#include "sim/frames.h"
 #include "line_clock.h"
 #include "platform/posix/termios_settings.h"
 #include "pty_end.h"

@@ -6,22 +6,6 @@
 
 namespace apptest {
 
-std::string answerFrame(int command, std::string_view code, std::string_view data) {
-  std::string body;
-  body += static_cast<char>(0x30 + data.size());
-  body += '\x21';
-  body += static_cast<char>(command);
-  body.append(code).append(";").append(data);
-  body += '\x04';
-  body.append(6, '\x40');
-  body += '\x05';
-  unsigned sum = 0;
-  for (const unsigned char c : body) sum += c;
-  std::string frame = "\x01" + body;
-  for (int shift = 12; shift >= 0; shift -= 4) frame += static_cast<char>(0x30 + ((sum >> shift) & 0xF));
-  return frame + '\x03';
-}
-
 namespace {
 
 // A scripted frame answers whichever request comes, as a register echoes its SEQ: SEQ 21h becomes

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "platform/serial_device.h"
+#include "testsupport/frames.h"
 
 namespace apptest {
 
-// An answer frame as a register sends it, checksum computed here; the register gives it the SEQ
-// of the request it answers.
-std::string answerFrame(int command, std::string_view code, std::string_view data);
+// An answer frame as a register sends it to a first request; the scripted register gives it the
+// SEQ of the request it answers.
+inline std::string answerFrame(int command, std::string_view code, std::string_view data) {
+  return testsupport::answerFrame(testsupport::kFirstSeq, static_cast<std::uint8_t>(command), code,
+                                  data);
+}
 inline const std::string kNak = "\x15";
 
 // A register on a virtual line: it answers each request by its command code, only while the

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sim/frames.h"
 #include "register_logic.h"
+#include "sim/frames.h"
 
 namespace {
 
@@ -52,7 +52,8 @@ TEST(AnswerFrame, CarriesLengthSequenceCodeDataStatusAndChecksum) {
   // The body sums to 058Ah; its digits are 30h + 0, 5, 8, Ah.
   const std::string body = "\x34\x22\x28" "0000;A;B;\x04\x80\x81\x82\x83\x84\x85\x05"s;
   EXPECT_EQ(frame, "\x01"s + body + "058:\x03");
-  EXPECT_EQ(sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status, true), "\x01"s + body + "058;\x03");
+  EXPECT_EQ(sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status, true),
+            "\x01"s + body + "058;\x03");
   // Digits above 9 are ":" to "?", never letters.
   EXPECT_EQ(sim::checksumDigits(0x1CAFu), "1<:?");
   EXPECT_EQ(sim::checksumDigits(0x3FFFFu), "????");

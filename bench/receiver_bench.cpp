@@ -2,7 +2,9 @@
 // of allocations one exchange makes (operator new counted around SendCommand only).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "link/reglink.h"
 #include "platform/fake/fake_serial_device.h"
+#include "sim/frames.h"
 
 namespace {
 
@@ -34,18 +37,8 @@ std::string DiagnosticAnswer(std::size_t dataLength, char seq) {
   std::string data;
   while (data.size() + 8 <= dataLength) data += "FIELD12;";
   data.resize(dataLength, 'x');
-  std::string body;
-  body.push_back(static_cast<char>(0x30 + data.size()));
-  body += seq;
-  body += '\x80';
-  body += "0000;" + data + "\x04@@@@@@\x05";
-  unsigned sum = 0;
-  for (unsigned char c : body) sum += c;
-  std::string frame = "\x01" + body;
-  for (int shift = 12; shift >= 0; shift -= 4)
-    frame.push_back(static_cast<char>('0' + ((sum >> shift) & 0xF)));
-  frame.push_back('\x03');
-  return frame;
+  const std::array<std::uint8_t, 6> quiet = {0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
+  return sim::buildAnswer(static_cast<std::uint8_t>(seq), 0x80, "0000", data, quiet);
 }
 
 void BM_ExchangeOnFakeDevice(benchmark::State& state) {

@@ -190,6 +190,7 @@ SysError FakeSerialDevice::write(const void* buffer, std::uint32_t count, std::u
     writeCalls_.emplace_back(bytes);
   }
   matchWritten(bytes);
+  if (responder_) arrive(responder_(bytes));
   return kSuccess;
 }
 
@@ -197,6 +198,7 @@ SysError FakeSerialDevice::transmitChar(char byte) {
   if (const SysError error = use(Call::TransmitChar)) return error;
   if (keepRecords_) written_.push_back(byte);
   matchWritten(std::string_view(&byte, 1));
+  if (responder_) arrive(responder_(std::string_view(&byte, 1)));
   return kSuccess;
 }
 

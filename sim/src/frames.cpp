@@ -1,4 +1,4 @@
-#include "frames.h"
+#include "sim/frames.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frames.h"
+#include "sim/frames.h"
 #include "sim/register_config.h"
 
 namespace sim {

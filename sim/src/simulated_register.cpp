@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
-#include "frames.h"
 #include "line_clock.h"
 #include "platform/posix/termios_settings.h"
 #include "pty_end.h"
 #include "register_logic.h"
+#include "sim/frames.h"
 
 namespace sim {
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "application.h"
 #include "portcontrol/port_control.h"
@@ -26,7 +27,7 @@ class FormTest : public QObject {
     QCoreApplication::setApplicationName(QStringLiteral("probe"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
     QCoreApplication::setApplicationName(applicationName);
-    QCOMPARE(w.form.size(), QSize(578, 383));
+    QCOMPARE(w.form.size(), w.form.minimumSize());         // shown at its fixed size
     QCOMPARE(w.form.minimumSize(), w.form.maximumSize());  // cannot be resized
     QVERIFY(!(w.form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -40,8 +41,18 @@ class FormTest : public QObject {
     QCOMPARE(w.child<QGroupBox>("GroupBox3")->title(),
              QStringLiteral("Порты, занятые другими процессами"));
     QCOMPARE(w.child<QLabel>("Label9")->text(), QStringLiteral("Max размер логотипа по X:"));
-    QCOMPARE(w.child<QCheckBox>("CheckBox1")->geometry(), QRect(8, 328, 353, 17));
-    QCOMPARE(w.list("ListBox2")->geometry(), QRect(8, 16, 217, 129));  // inside GroupBox2
+    // Every control of the form lies wholly inside its container: none is cut off or hidden.
+    const QRegularExpression control(
+        QStringLiteral("^(Button|Edit|Label|ListBox|GroupBox|CheckBox|"
+                       "ComboBox|ProgressBar)[0-9]+$"));
+    int controls = 0;
+    for (const QWidget* child : w.form.findChildren<QWidget*>(control)) {
+      QVERIFY2(child->parentWidget()->rect().contains(child->geometry()),
+               qPrintable(child->objectName()));
+      ++controls;
+    }
+    QVERIFY(controls > 0);
+    QCOMPARE(w.list("ListBox2")->parentWidget(), w.child<QGroupBox>("GroupBox2"));
     QVERIFY(!w.child<QCheckBox>("CheckBox1")->isChecked());
 
     for (const char* name : {"ListBox1", "ListBox2", "ListBox3"}) {

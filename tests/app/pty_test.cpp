@@ -5,18 +5,13 @@
 #include "application.h"
 #include "demo_mode.h"
 #include "sim/sim.h"
+#include "testsupport/simulated_registers.h"
 #include "window_fixture.h"
 
 using apptest::Window;
+using testsupport::registerAt;
 
 namespace {
-
-sim::RegisterConfig registerAt(int speed, const std::string& model) {
-  sim::RegisterConfig config;
-  config.speed = speed;
-  config.identity[0] = model;
-  return config;
-}
 
 QString name(const std::string& port) { return QString::fromStdString(port); }
 

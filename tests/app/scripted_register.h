@@ -9,22 +9,26 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fake/fake_serial_device.h"
 #include "platform/serial_device.h"
+#include "testsupport/frames.h"
 
 namespace apptest {
 
-// An answer frame as a register sends it, checksum computed here; the register gives it the SEQ
-// of the request it answers.
-std::string answerFrame(int command, std::string_view code, std::string_view data);
+// An answer frame as a register sends it to a first request; the scripted register gives it the
+// SEQ of the request it answers.
+inline std::string answerFrame(int command, std::string_view code, std::string_view data) {
+  return testsupport::answerFrame(testsupport::kFirstSeq, static_cast<std::uint8_t>(command), code,
+                                  data);
+}
 inline const std::string kNak = "\x15";
 
-// A register on a virtual line: it answers each request by its command code, only while the
-// line is at its speed, without any real waiting (an empty read is a time-out at once). The
-// answers are scripted per command; what it received is recorded. Like a register, it takes the
-// speed of a 27h that it answers with success.
+// A register on a fake device's virtual line: it answers each request by its command code, only
+// while the line is at its speed. The answers are scripted per command; what it received is
+// recorded. Like a register, it takes the speed of a 27h that it answers with success.
 class ScriptedRegister {
  public:
-  explicit ScriptedRegister(int speed) : speed_(speed) {}
+  ScriptedRegister(platform::fake::FakeSerialDevice& device, int speed);
 
   // The next request of `command` gets `bytes` (a frame, a NAK, garbage); without a scripted
   // answer a command gets its default, and a command without a default gets silence.
@@ -41,22 +45,20 @@ class ScriptedRegister {
     std::uint32_t baud;
   };
   const std::vector<Request>& requests() const { return requests_; }
-  bool isOpen() const { return open_; }
+  bool isOpen() const { return !device_.isClosed(); }
   int opens() const { return opens_; }
 
  private:
   friend class ScriptedPorts;
-  friend class RegisterHandle;
-  void received(std::string_view bytes);
+  // The answer to what was just written, once it completes a request.
+  std::string received(std::string_view bytes);
 
+  platform::fake::FakeSerialDevice& device_;
   int speed_;
   std::map<int, std::deque<std::string>> scripted_;
   std::map<int, std::string> defaults_;
   std::vector<Request> requests_;
   std::string pending_;
-  std::deque<char> input_;
-  platform::LineSettings line_;
-  bool open_ = false;
   int opens_ = 0;
 };
 
@@ -68,7 +70,7 @@ class ScriptedPorts : public platform::SerialPorts {
 
   ScriptedRegister& add(const std::string& portName, int speed);
   // Opening `portName` fails as a port held by another process.
-  void hold(const std::string& portName) { held_.push_back(portName); }
+  void hold(const std::string& portName);
   // Called with the port name before every open.
   std::function<void(const std::string&)> onOpen;
 
@@ -77,6 +79,7 @@ class ScriptedPorts : public platform::SerialPorts {
 
  private:
   platform::SerialPorts& others_;
+  platform::fake::FakeSerialPorts fakes_;
   std::map<std::string, std::unique_ptr<ScriptedRegister>, std::less<>> registers_;
   std::vector<std::string> held_;
 };

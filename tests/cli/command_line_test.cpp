@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "testsupport/simulated_registers.h"
 
 namespace {
+
+using testsupport::registerAt;
 
 struct CliRun {
   int status = -1;
@@ -61,13 +64,6 @@ std::size_t countLines(const std::string& text, const std::string& part) {
     start = end + 1;
   }
   return count;
-}
-
-sim::RegisterConfig registerAt(int speed, std::string model) {
-  sim::RegisterConfig config;
-  config.speed = speed;
-  config.identity[0] = std::move(model);
-  return config;
 }
 
 TEST(CommandLine, ScanSortsAMixedSetInTheOrderGiven) {

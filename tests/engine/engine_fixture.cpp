@@ -29,19 +29,6 @@ std::string requestFrame(std::uint8_t seq, std::uint8_t command, std::string_vie
   return framed(body);
 }
 
-std::string answerFrame(std::uint8_t seq, std::uint8_t command, std::string_view code,
-                        std::string_view data) {
-  std::string body;
-  body += static_cast<char>(0x30 + data.size());
-  body += static_cast<char>(seq);
-  body += static_cast<char>(command);
-  body.append(code).append(";").append(data);
-  body += '\x04';
-  body.append(6, '\x40');
-  body += '\x05';
-  return framed(body);
-}
-
 std::string withBadChecksum(std::string frame) {
   frame[frame.size() - 2] ^= 1;
   return frame;

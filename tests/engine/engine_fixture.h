@@ -7,14 +7,14 @@
 
 #include "link/command_result.h"
 #include "platform/fake/fake_serial_device.h"
+#include "testsupport/frames.h"
 
 namespace enginetest {
 
-// Frames as they travel on the line, checksums computed here. A fresh link's first request
-// carries SEQ 21h, its second 22h, and so on.
+// A request frame as it travels on the line, checksum computed here. A fresh link's first
+// request carries SEQ 21h, its second 22h, and so on.
 std::string requestFrame(std::uint8_t seq, std::uint8_t command, std::string_view text);
-std::string answerFrame(std::uint8_t seq, std::uint8_t command, std::string_view code,
-                        std::string_view data);
+using testsupport::answerFrame;
 // The same frame with one BCC digit off.
 std::string withBadChecksum(std::string frame);
 

@@ -24,6 +24,22 @@ std::string readOne(FakeSerialDevice& device) {
   return got == 1 ? std::string(1, byte) : std::string();
 }
 
+TEST(FakeSerialDevice, ResponderAnswersEachWriteAtOnce) {
+  FakeSerialDevice device;
+  device.setCommTimeouts(oneByteIn100ms());
+  std::vector<std::string> seen;
+  device.respond([&seen](std::string_view bytes) {
+    seen.emplace_back(bytes);
+    return bytes == "?" ? std::string("!") : std::string();
+  });
+  std::uint32_t put = 0;
+  device.write("ab", 2, put);
+  device.transmitChar('?');
+  EXPECT_EQ(seen, (std::vector<std::string>{"ab", "?"}));
+  EXPECT_EQ(readOne(device), "!");
+  EXPECT_EQ(readOne(device), "");  // nothing for "ab"
+}
+
 TEST(FakeSerialDevice, AnswersAScriptedRequestOnTheVirtualClock) {
   FakeSerialDevice device;
   device.setCommTimeouts(oneByteIn100ms());

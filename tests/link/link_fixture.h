@@ -10,6 +10,7 @@
 
 #include "link/reglink.h"
 #include "platform/fake/fake_serial_device.h"
+#include "testsupport/frames.h"
 
 namespace linktest {
 
@@ -18,13 +19,16 @@ std::string Bytes(std::string_view hex);
 // Bytes as "01 24 21", for readable failure messages.
 std::string Hex(std::string_view bytes);
 
-using Status = std::array<std::uint8_t, 6>;
-inline constexpr Status kQuietStatus = {0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
+using testsupport::kQuietStatus;
+using testsupport::Status;
 
-// A well-formed answer frame, checksum computed here independently of the link. SEQ 21h answers
-// a link's first request.
-std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data,
-                        Status status = kQuietStatus, std::uint8_t seq = 0x21);
+// A well-formed answer frame, by the simulator's builder, independent of the link. SEQ 21h
+// answers a link's first request.
+inline std::string AnswerFrame(std::uint8_t command, std::string_view code, std::string_view data,
+                               Status status = kQuietStatus,
+                               std::uint8_t seq = testsupport::kFirstSeq) {
+  return testsupport::answerFrame(seq, command, code, data, status);
+}
 
 // The fields of a result, as texts.
 std::vector<std::string> FieldsOf(const reglink::TCommandResult& result);

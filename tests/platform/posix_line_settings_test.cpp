@@ -28,7 +28,7 @@ TEST_P(SettingsRoundTrip, DeviceAndPeerSeeTheSettings) {
   EXPECT_EQ(back, GetParam());
 
   LineSettings peer{};
-  ASSERT_EQ(platform::posix::readLineSettings(pty_.master, peer), platform::kSuccess);
+  ASSERT_EQ(platform::posix::readLineSettings(pty_.fd(), peer), platform::kSuccess);
   EXPECT_EQ(peer.baudRate, GetParam().baudRate);
   EXPECT_EQ(peer.byteSize, GetParam().byteSize);
   EXPECT_EQ(peer.parity, GetParam().parity);

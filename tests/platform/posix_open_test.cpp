@@ -62,7 +62,7 @@ class UucpLockTest : public PtyTest, public ::testing::WithParamInterface<LockFi
 
 TEST_P(UucpLockTest, OnlyALiveOwnerHoldsThePort) {
   const auto& c = GetParam();
-  std::string lockName = pty_.slaveName;
+  std::string lockName = pty_.name();
   for (char& ch : lockName) ch = ch == '/' ? '_' : ch;
   const pid_t owner = c.live ? getpid() : finishedProcess();
   std::ofstream file(lockDir_ + "/LCK.." + lockName, std::ios::binary);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/posix/posix_serial_ports.h"
-#include "platform/posix/pseudo_terminal.h"
 #include "platform/serial_device.h"
+#include "testsupport/pty_master.h"
 
 // A pseudo-terminal whose slave side the tests open as a serial port; the test plays the other
 // end on the master side. UUCP lock files live in a private directory.
@@ -16,14 +16,17 @@ class PtyTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  std::string devicePath() const { return "/dev/" + pty_.slaveName; }
+  std::string devicePath() const { return pty_.devicePath(); }
   std::unique_ptr<platform::SerialDevice> openDevice(platform::SysError& error);
   std::unique_ptr<platform::SerialDevice> openDevice();  // must succeed
-  void writeMaster(const std::string& bytes);
-  std::string readMaster();  // what has arrived so far
-  void closeMaster();
+  void writeMaster(const std::string& bytes) { pty_.send(bytes); }
+  // What has arrived so far.
+  std::string readMaster() {
+    return pty_.receive(std::numeric_limits<std::size_t>::max(), std::chrono::milliseconds(100));
+  }
+  void closeMaster() { pty_.close(); }
 
-  platform::posix::PseudoTerminal pty_;
+  testsupport::PtyMaster pty_;
   std::string lockDir_;
   std::unique_ptr<platform::posix::PosixSerialPorts> ports_;
 };

@@ -1,57 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "fake_process_control.h"
 #include "platform/platform_id.h"
 #include "portcontrol/port_control.h"
+#include "testsupport/pty_master.h"
 
 namespace {
-
-// The master side of a fresh pseudo-terminal; the component opens its slave as "pts/N".
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    int slave = -1;
-    char name[64] = {};
-    if (::openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
-      ::close(slave);
-      name_ = std::string(name).substr(5);  // past "/dev/"
-    }
-  }
-  ~PseudoTerminal() {
-    if (master_ >= 0) ::close(master_);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  const std::string& name() const { return name_; }
-  void send(const std::string& bytes) const {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  // What arrived within a second, up to `count` bytes.
-  std::string receive(std::size_t count) const {
-    std::string bytes;
-    while (bytes.size() < count) {
-      pollfd ready{master_, POLLIN, 0};
-      if (::poll(&ready, 1, 1000) <= 0) break;
-      char buffer[64];
-      const ssize_t got = ::read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
-      if (got <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  std::string name_;
-};
 
 class PortOnPseudoTerminal : public ::testing::Test {
  protected:
@@ -60,7 +16,7 @@ class PortOnPseudoTerminal : public ::testing::Test {
     port.SetEnableDescr(true);  // with its default DTR and RTS handshake
   }
   platform::ScopedPlatformId other{platform::kPlatformOther};
-  PseudoTerminal terminal;
+  testsupport::PtyMaster terminal;  // the component opens its slave as "pts/N"
   FakeProcessControl process;  // a real-time session has no place on a shared test machine
   TPortControl port{nullptr, platform::systemSerialPorts(), process};
 };

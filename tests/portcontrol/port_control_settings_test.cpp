@@ -216,12 +216,12 @@ class DescribingPort : public TPortControl {
 TEST(PortControlSettings, ErrorStringDescribesTheLowWordOfAWindowsFacilityResult) {
   DescribingPort port;
   port.ErrorString(5);
-  const std::string five = platform::systemErrorText(5) + "\r\n\nError = 0x5";
+  const std::string five = "Input/output error\r\n\nError = 0x5";
   EXPECT_EQ(port.Descr(), five);
   port.ErrorString(0x80080005u);
   EXPECT_EQ(port.Descr(), five);
   port.ErrorString(0x80070005u);  // another facility: described as it is
-  EXPECT_EQ(port.Descr(), platform::systemErrorText(0x80070005u) + "\r\n\nError = 0x80070005");
+  EXPECT_EQ(port.Descr(), "Unknown error -2147024891\r\n\nError = 0x80070005");
 }
 
 }  // namespace

@@ -33,13 +33,9 @@ class PortOnFakeDevice : public ::testing::Test {
   TPortControl port;
 };
 
-std::string described(platform::SysError error) {
-  return platform::systemErrorText(error) + "\r\n\nError = 0x" + ([&] {
-           char hex[16];
-           std::snprintf(hex, sizeof hex, "%x", error);
-           return std::string(hex);
-         })();
-}
+// The component's description of a system error: the system's text, then its number in hex.
+const std::string kDescribedEio = "Input/output error\r\n\nError = 0x5";
+const std::string kDescribedEbusy = "Device or resource busy\r\n\nError = 0x10";
 
 struct WrongState {
   const char* operation;
@@ -99,7 +95,7 @@ TEST_F(PortOnFakeDevice, OpenRefusesAnOpenPortKeepingTheLastError) {
   EXPECT_EQ(port.OpenPort(), -4);
   EXPECT_TRUE(port.IsOpen());  // the handle stays for ClosePort to free
   EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EIO));
-  EXPECT_EQ(port.Descr(), described(EIO));
+  EXPECT_EQ(port.Descr(), kDescribedEio);
 
   EXPECT_EQ(port.OpenPort(), -20);
   EXPECT_EQ(port.Descr(), "Port was opened!\nError = -20");
@@ -172,7 +168,7 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
     c.arrange();
     EXPECT_EQ(c.act(), c.code) << c.what;
     EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EIO)) << c.what;
-    EXPECT_EQ(port.Descr(), described(EIO)) << c.what;
+    EXPECT_EQ(port.Descr(), kDescribedEio) << c.what;
   }
   EXPECT_EQ(port.ClearBuffers(platform::kPurgeRxClear), 0);
   EXPECT_EQ(device.purges().back(), platform::kPurgeRxClear);
@@ -200,7 +196,7 @@ TEST_F(PortOnFakeDevice, OpenWithNoNameOrAnAbsentDeviceLeavesThePortClosed) {
   ports.failOpen("/dev/pts/1", EBUSY);
   EXPECT_EQ(port.OpenPort(), -2);
   EXPECT_FALSE(port.IsOpen());
-  EXPECT_EQ(port.Descr(), described(EBUSY));
+  EXPECT_EQ(port.Descr(), kDescribedEbusy);
   EXPECT_EQ(ports.openRequests(), std::vector<std::string>{"/dev/pts/1"});
 }
 

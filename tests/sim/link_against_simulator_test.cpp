@@ -11,6 +11,7 @@
 #include "engine/speed_change.h"
 #include "link/reglink.h"
 #include "sim/sim.h"
+#include "testsupport/simulated_registers.h"
 
 namespace {
 
@@ -18,10 +19,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 sim::RegisterConfig registerAt(int speed) {
-  sim::RegisterConfig config;
-  config.speed = speed;
-  config.identity[0] = "SIM-" + std::to_string(speed);
-  return config;
+  return testsupport::registerAt(speed, "SIM-" + std::to_string(speed));
 }
 
 long msSince(Clock::time_point start) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "frames.h"
 #include "register_logic.h"
+#include "sim/frames.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AnswerFrame, CarriesLengthSequenceCodeDataStatusAndChecksum) {
   const std::array<std::uint8_t, 6> status = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85};
   const std::string frame = sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status);
+  // The body sums to 058Ah; its digits are 30h + 0, 5, 8, Ah.
   const std::string body = "\x34\x22\x28" "0000;A;B;\x04\x80\x81\x82\x83\x84\x85\x05"s;
-  unsigned int sum = 0;
-  for (char c : body) sum += static_cast<unsigned char>(c);
-  EXPECT_EQ(frame, "\x01"s + body + sim::checksumDigits(sum) + "\x03");
-  EXPECT_NE(sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status, true), frame);
+  EXPECT_EQ(frame, "\x01"s + body + "058:\x03");
+  EXPECT_EQ(sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status, true),
+            "\x01"s + body + "058;\x03");
   // Digits above 9 are ":" to "?", never letters.
   EXPECT_EQ(sim::checksumDigits(0x1CAFu), "1<:?");
   EXPECT_EQ(sim::checksumDigits(0x3FFFFu), "????");

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,11 @@ class FakeSerialDevice : public SerialDevice {
   // time-out on the virtual clock and returns having written nothing (at once when it has none,
   // where a real port would block for ever).
   void holdOutput(bool held) { outputHeld_ = held; }
+  // Answers what is written as it is written: called with the bytes of each write (or the one
+  // transmitted character); what it returns arrives at once. For a device that decides its own
+  // answers, such as a register scripted by command.
+  using Responder = std::function<std::string(std::string_view written)>;
+  void respond(Responder responder) { responder_ = std::move(responder); }
   // Expectations not yet met.
   std::size_t pendingExpectations() const { return expectations_.size(); }
   // Written bytes that matched no expectation (each run of them, as written).
@@ -160,6 +166,7 @@ class FakeSerialDevice : public SerialDevice {
   Clock streamPeriod_{1};
   Clock streamNext_{0};
   bool outputHeld_ = false;
+  Responder responder_;
   std::deque<Expectation> expectations_;
   std::string pendingRequest_;
   std::vector<std::string> unexpected_;

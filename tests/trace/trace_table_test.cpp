@@ -91,9 +91,11 @@ TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
     TraceOutput output(path.string());
     output.observer().opened("pts/3", 9600, reglink::LineObserver::Clock::now());
   }
-  std::ifstream in(path);
   std::size_t lines = 0;
-  for (std::string line; std::getline(in, line); ++lines) EXPECT_TRUE(fromJsonLine(line)) << line;
+  {
+    std::ifstream in(path);  // closed before the removal: Windows refuses to remove an open file
+    for (std::string line; std::getline(in, line); ++lines) EXPECT_TRUE(fromJsonLine(line)) << line;
+  }
   EXPECT_EQ(lines, 2u);
   std::filesystem::remove(path);
 

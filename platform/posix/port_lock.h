@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,9 +9,34 @@
 
 namespace platform::posix {
 
-// EBUSY when a UUCP lock file in `lockDirectory` names `deviceName` and the process in it lives.
-// A missing, unreadable or stale lock file does not hold the port.
-SysError checkUucpLock(const std::string& lockDirectory, std::string_view deviceName);
+// The UUCP lock file "LCK..name" in `lockDirectory` for the device at `devicePath`: the name
+// below /dev/ with any further "/" made "_" (/dev/pts/3 -> LCK..pts_3).
+std::string uucpLockPath(const std::string& lockDirectory, std::string_view devicePath);
+
+// The PID in a lock file when that process lives; 0 when there is no file or its owner is gone.
+// `exists` (if given) tells whether there is a file, readable or not.
+pid_t liveLockOwner(const std::string& lockPath, bool* exists = nullptr);
+
+// Our own UUCP lock file, held while a port is open, so that programs that look only at lock
+// files leave the port alone too. Destroying it removes the file.
+class UucpLock {
+ public:
+  UucpLock() = default;
+  ~UucpLock() { release(); }
+  UucpLock(UucpLock&& other) noexcept;
+  UucpLock& operator=(UucpLock&& other) noexcept;
+  UucpLock(const UucpLock&) = delete;
+  UucpLock& operator=(const UucpLock&) = delete;
+
+  // EBUSY when a lock file names a live process (this one included). A stale file is taken
+  // over. Where the directory cannot be written there is simply no lock file of ours.
+  SysError acquire(const std::string& lockDirectory, std::string_view devicePath);
+  void release();
+
+ private:
+  std::string path_;      // empty: no lock file of ours
+  int cleanupSlot_ = -1;  // where SIGINT and SIGTERM find it
+};
 
 // Takes the port for this open file description: flock, then TIOCEXCL. EBUSY when another
 // open file description holds the flock.

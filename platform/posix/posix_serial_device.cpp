@@ -5,16 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "modem_control.h"
 #include "platform/output_drain.h"
 #include "platform/posix/termios_settings.h"
-#include "port_lock.h"
 #include "timed_io.h"
 
 namespace platform::posix {
 
-PosixSerialDevice::PosixSerialDevice(int fd) : fd_(fd), lineStatus_(fd) {}
+PosixSerialDevice::PosixSerialDevice(int fd, const SavedTermios& found, UucpLock lockFile)
+    : fd_(fd), lineStatus_(fd), found_(found), lockFile_(std::move(lockFile)) {}
 
 PosixSerialDevice::~PosixSerialDevice() { close(); }
 
@@ -98,11 +99,15 @@ SysError PosixSerialDevice::escape(std::uint32_t function) {
 
 SysError PosixSerialDevice::close() {
   if (fd_ < 0) return EBADF;
+  // The next program finds the line as this one found it; a line that is gone has nothing to keep.
+  found_.restore(fd_);
   unlockPort(fd_);
   const int fd = fd_;
   fd_ = -1;
   // The descriptor is gone even when close reports an error (EINTR included): never retry.
-  return ::close(fd) == 0 ? kSuccess : static_cast<SysError>(errno);
+  const SysError error = ::close(fd) == 0 ? kSuccess : static_cast<SysError>(errno);
+  lockFile_.release();
+  return error;
 }
 
 }  // namespace platform::posix

@@ -3,14 +3,17 @@
 #include <cstdint>
 
 #include "line_status.h"
+#include "platform/posix/termios_settings.h"
 #include "platform/serial_device.h"
+#include "port_lock.h"
 
 namespace platform::posix {
 
-// A terminal device opened, locked and in raw mode; owns the descriptor.
+// A terminal device opened, locked and in raw mode; owns the descriptor and the lock file, and
+// gives the line the settings it had before it was opened when it closes.
 class PosixSerialDevice final : public SerialDevice {
  public:
-  explicit PosixSerialDevice(int fd);
+  PosixSerialDevice(int fd, const SavedTermios& found, UucpLock lockFile);
   ~PosixSerialDevice() override;
   PosixSerialDevice(const PosixSerialDevice&) = delete;
   PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
@@ -36,6 +39,8 @@ class PosixSerialDevice final : public SerialDevice {
   std::uint8_t dtrControl_ = 1;
   std::uint8_t rtsControl_ = 1;
   LineStatus lineStatus_;
+  SavedTermios found_;
+  UucpLock lockFile_;
 };
 
 }  // namespace platform::posix

@@ -13,8 +13,11 @@ const SysError kErrorNoDevice = ENODEV;
 const SysError kErrorInvalidArgument = EINVAL;
 const SysError kErrorBusy = EBUSY;
 const SysError kErrorBadHandle = EBADF;
+// What a terminal call answers on anything that is not a terminal.
+const SysError kErrorNotSerialPort = ENOTTY;
 
 std::string systemErrorText(SysError error) {
+  if (error == kErrorNotSerialPort) return "Not a serial port";
   char buffer[256] = {};
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(static_cast<int>(error), buffer, sizeof buffer);

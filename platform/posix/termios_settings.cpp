@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/posix/termios_settings.h"
 
@@ -70,7 +71,7 @@ SysError readLineSettings(int fd, LineSettings& settings) {
     if (parity == kParityFlags[p]) settings.parity = p;
   }
   settings.stopBits = (tio.c_cflag & CSTOPB) == 0 ? 0 : settings.byteSize == 5 ? 1 : 2;
-  if ((tio.c_cflag & CRTSCTS) != 0) settings.rtsControl = 2;
+  settings.outxCtsFlow = (tio.c_cflag & CRTSCTS) != 0;
   return kSuccess;
 }
 
@@ -85,7 +86,26 @@ SysError applyLineSettings(int fd, const LineSettings& settings) {
   tio.c_ispeed = tio.c_ospeed = settings.baudRate;
   tio.c_cflag |= kSizeFlags[settings.byteSize - 5] | kParityFlags[settings.parity];
   if (settings.stopBits != 0) tio.c_cflag |= CSTOPB;
-  if (settings.rtsControl == 2) tio.c_cflag |= CRTSCTS;
+  // CRTSCTS also holds output back until CTS rises, so only CTS output flow control sets it: an
+  // RTS handshake alone must not stop a port whose CTS is not wired.
+  if (settings.outxCtsFlow) tio.c_cflag |= CRTSCTS;
+  return ioctl(fd, TCSETS2, &tio) == 0 ? kSuccess : static_cast<SysError>(errno);
+}
+
+static_assert(sizeof(termios2) <= sizeof(SavedTermios::state), "room for the kernel's termios2");
+
+SysError SavedTermios::save(int fd) {
+  termios2 tio{};
+  if (const SysError error = getTermios(fd, tio)) return error;
+  std::memcpy(state, &tio, sizeof tio);
+  saved = true;
+  return kSuccess;
+}
+
+SysError SavedTermios::restore(int fd) const {
+  if (!saved) return kSuccess;
+  termios2 tio{};
+  std::memcpy(&tio, state, sizeof tio);
   return ioctl(fd, TCSETS2, &tio) == 0 ? kSuccess : static_cast<SysError>(errno);
 }
 

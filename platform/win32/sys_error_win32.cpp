@@ -14,8 +14,10 @@ const SysError kErrorNoDevice = ERROR_DEV_NOT_EXIST;
 const SysError kErrorInvalidArgument = ERROR_INVALID_PARAMETER;
 const SysError kErrorBusy = ERROR_ACCESS_DENIED;  // what CreateFile answers for a port in use
 const SysError kErrorBadHandle = ERROR_INVALID_HANDLE;
+const SysError kErrorNotSerialPort = ERROR_BAD_DEVICE;
 
 std::string systemErrorText(SysError error) {
+  if (error == kErrorNotSerialPort) return "Not a serial port";
   char buffer[512] = {};
   // The user's default language; the text comes in the system's ANSI code page.
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/port_open_failure.h"
 #include "platform/sys_error.h"
 
 namespace platform {
@@ -20,6 +22,7 @@ struct LineSettings {
   std::uint8_t stopBits = 0;    // 0 one, 1 one and a half, 2 two
   std::uint8_t dtrControl = 1;  // 0 disable, 1 enable, 2 handshake
   std::uint8_t rtsControl = 1;  // 0 disable, 1 enable, 2 handshake, 3 toggle
+  bool outxCtsFlow = false;     // output waits for CTS (the DCB's fOutxCtsFlow)
   friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
@@ -110,8 +113,10 @@ class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
   // Opens `deviceName` for reading and writing, exclusively, with nobody else sharing it. On
-  // failure returns null and sets `error` (absent, or held by another process).
+  // failure returns null and sets `error`; portOpenReason(error) says why.
   virtual std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) = 0;
+  // The processes that hold `deviceName`, where the system tells; none by default.
+  virtual std::vector<PortHolder> holders(std::string_view /*deviceName*/) { return {}; }
 };
 
 SerialPorts& systemSerialPorts();

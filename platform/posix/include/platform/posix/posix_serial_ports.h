@@ -3,19 +3,30 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/serial_device.h"
 
 namespace platform::posix {
 
-// Opens terminal devices as serial ports, exclusively: a port is held when another open file
-// description has flock on it, when TIOCEXCL keeps it, or when a live UUCP lock file names it.
+// The usual directory of UUCP lock files: /var/lock, else /run/lock.
+std::string defaultLockDirectory();
+
+// Opens terminal devices as serial ports, exclusively. Only a character device of a serial or
+// pseudo-terminal driver opens, never this process's controlling terminal; anything else is
+// kErrorNotSerialPort, untouched. A port is held when another open file description has flock
+// on it, when TIOCEXCL keeps it, or when a live UUCP lock file names it. While a port is open
+// its UUCP lock file names this process (where the directory can be written); the line gets
+// back the settings it had when it closes.
 class PosixSerialPorts final : public SerialPorts {
  public:
-  // `uucpLockDirectory` is where other programs leave their LCK..name files; read only.
-  explicit PosixSerialPorts(std::string uucpLockDirectory = "/var/lock");
+  // `uucpLockDirectory` is where programs leave their LCK..name files; tests pass their own.
+  explicit PosixSerialPorts(std::string uucpLockDirectory = defaultLockDirectory());
 
   std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) override;
+  // The owner of a live lock file, the holders of a lock on the device, the processes that have
+  // it open.
+  std::vector<PortHolder> holders(std::string_view deviceName) override;
 
  private:
   std::string uucpLockDirectory_;

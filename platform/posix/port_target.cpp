@@ -20,11 +20,18 @@ namespace {
 // Driver types of /proc/tty/drivers that stand for a serial line.
 bool isSerialDriverType(const std::string& type) { return type == "serial" || type == "pty:slave"; }
 
+// Where /proc/tty/drivers cannot be read: the numbers the kernel gives its own terminals for
+// good (/dev/tty, /dev/console, /dev/ptmx, the virtual consoles, pseudo-terminal masters).
+bool isKernelTerminal(dev_t device) {
+  const unsigned int major = ::major(device);
+  return major == 5 || (major == 4 && ::minor(device) < 64) || (major >= 128 && major <= 135);
+}
+
 // The type of the tty driver that owns `device`: "serial", "pty:slave", "system:console" and so
 // on; empty when no tty driver owns it; nothing when the table cannot be read.
 std::optional<std::string> ttyDriverType(dev_t device) {
   std::ifstream drivers("/proc/tty/drivers");
-  if (!drivers) return std::nullopt;
+  if (!drivers) return isKernelTerminal(device) ? std::optional<std::string>("system") : std::nullopt;
   std::string line;
   while (std::getline(drivers, line)) {
     // name, node, major, minor or first-last, type; names have no blanks, but count from the end.

@@ -3,8 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "pty_fixture.h"
@@ -40,6 +42,45 @@ TEST_F(PtyTest, MissingDeviceFailsWithItsErrorNumber) {
   EXPECT_EQ(error, static_cast<SysError>(ENOENT));
 }
 
+TEST_F(PtyTest, OurLockFileNamesUsWhileThePortIsOpen) {
+  auto device = openDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(lockFileOwner(), getpid());
+  EXPECT_EQ(device->close(), platform::kSuccess);
+  EXPECT_FALSE(std::filesystem::exists(lockFilePath()));
+
+  device = openDevice();
+  EXPECT_EQ(lockFileOwner(), getpid());
+  device.reset();  // closed by its end
+  EXPECT_FALSE(std::filesystem::exists(lockFilePath()));
+}
+
+TEST_F(PtyTest, TerminationBySignalRemovesOurLockFile) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      SysError error = platform::kSuccess;
+      const auto device = ports_->open(devicePath(), error);
+      (void)!::write(ready[1], device ? "y" : "n", 1);
+      pause();
+      _exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    EXPECT_EQ(lockFileOwner(), child);
+    kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(std::filesystem::exists(lockFilePath()));
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+}
+
 pid_t finishedProcess() {
   const pid_t child = fork();
   if (child == 0) _exit(0);
@@ -62,10 +103,8 @@ class UucpLockTest : public PtyTest, public ::testing::WithParamInterface<LockFi
 
 TEST_P(UucpLockTest, OnlyALiveOwnerHoldsThePort) {
   const auto& c = GetParam();
-  std::string lockName = pty_.name();
-  for (char& ch : lockName) ch = ch == '/' ? '_' : ch;
   const pid_t owner = c.live ? getpid() : finishedProcess();
-  std::ofstream file(lockDir_ + "/LCK.." + lockName, std::ios::binary);
+  std::ofstream file(lockFilePath(), std::ios::binary);
   if (c.binary) {
     const std::int32_t pid = owner;
     file.write(reinterpret_cast<const char*>(&pid), sizeof pid);
@@ -80,6 +119,11 @@ TEST_P(UucpLockTest, OnlyALiveOwnerHoldsThePort) {
   auto device = openDevice(error);
   EXPECT_EQ(device == nullptr, c.held);
   EXPECT_EQ(error, c.held ? static_cast<SysError>(EBUSY) : platform::kSuccess);
+  // A stale file is taken over; a live one stays as it was.
+  EXPECT_TRUE(std::filesystem::exists(lockFilePath()));
+  if (!c.held) {
+    EXPECT_EQ(lockFileOwner(), getpid());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LockFiles, UucpLockTest,

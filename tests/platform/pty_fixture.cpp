@@ -1,8 +1,11 @@
 #include "pty_fixture.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 void PtyTest::SetUp() {
   ASSERT_GE(pty_.fd(), 0);
@@ -26,4 +29,24 @@ std::unique_ptr<platform::SerialDevice> PtyTest::openDevice() {
   auto device = openDevice(error);
   EXPECT_EQ(error, platform::kSuccess) << platform::systemErrorText(error);
   return device;
+}
+
+std::string PtyTest::lockFilePath() const {
+  std::string name = pty_.name();
+  for (char& c : name) c = c == '/' ? '_' : c;
+  return lockDir_ + "/LCK.." + name;
+}
+
+int PtyTest::lockFileOwner() const {
+  int pid = 0;
+  std::ifstream(lockFilePath()) >> pid;
+  return pid;
+}
+
+int PtyTest::inChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

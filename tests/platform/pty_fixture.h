@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,14 @@ class PtyTest : public ::testing::Test {
     return pty_.receive(std::numeric_limits<std::size_t>::max(), std::chrono::milliseconds(100));
   }
   void closeMaster() { pty_.close(); }
+  // The UUCP lock file that names the pseudo-terminal in the test's lock directory.
+  std::string lockFilePath() const;
+  // The PID in that file; 0 when there is none.
+  int lockFileOwner() const;
+
+  // Runs `body` in a forked child and gives its exit status, or 128 + the signal that ended it.
+  // The child must not use the test's assertions; it reports through its status.
+  static int inChild(const std::function<int()>& body);
 
   testsupport::PtyMaster pty_;
   std::string lockDir_;

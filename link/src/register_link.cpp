@@ -57,6 +57,11 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   settings.byteSize = 8;
   settings.parity = 0;
   settings.stopBits = 0;
+  // DTR and RTS up and no flow control: another program may have left CTS flow control on, and
+  // a register that never raises CTS would then never get a request.
+  settings.dtrControl = 1;
+  settings.rtsControl = 1;
+  settings.outxCtsFlow = false;
   device_->setCommState(settings);
   device_->setCommTimeouts(LinkTimeouts(baud));
   device_->purge(kPurgeAll);

@@ -34,6 +34,7 @@ class Win32SerialDevice final : public SerialDevice {
     settings.stopBits = dcb.StopBits;
     settings.dtrControl = static_cast<std::uint8_t>(dcb.fDtrControl);
     settings.rtsControl = static_cast<std::uint8_t>(dcb.fRtsControl);
+    settings.outxCtsFlow = dcb.fOutxCtsFlow != 0;
     return kSuccess;
   }
 
@@ -47,6 +48,7 @@ class Win32SerialDevice final : public SerialDevice {
     dcb.StopBits = settings.stopBits;
     dcb.fDtrControl = settings.dtrControl & 0x3u;
     dcb.fRtsControl = settings.rtsControl & 0x3u;
+    dcb.fOutxCtsFlow = settings.outxCtsFlow ? 1u : 0u;
     return resultOf(SetCommState(handle_, &dcb));
   }
 
@@ -156,6 +158,14 @@ class Win32SerialPorts final : public SerialPorts {
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       error = lastError();
+      return nullptr;
+    }
+    // Only a communications device has a line state: a file, a pipe or NUL is no serial port.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (GetFileType(handle) != FILE_TYPE_CHAR || !GetCommState(handle, &dcb)) {
+      CloseHandle(handle);
+      error = kErrorNotSerialPort;
       return nullptr;
     }
     error = kSuccess;

@@ -73,8 +73,9 @@ class RegisterLink {
   RegisterLink(const RegisterLink&) = delete;
   RegisterLink& operator=(const RegisterLink&) = delete;
 
-  // Opens `portName` (a kernel or COM name, at most 27 characters) at `baud`, 8N1. Returns a
-  // handle number, or -1 when the port is absent, held by another process or the name too long.
+  // Opens `portName` (a kernel or COM name, at most 27 characters) at `baud`, 8N1, DTR and RTS
+  // raised, no CTS flow control. Returns a handle number, or -1 when the port does not open
+  // (openError() says why) or the name is too long.
   // A port this link still holds is closed first.
   int OpenLink(const char* portName, int baud);
   // Sends what is queued, empties both queues, closes the port.

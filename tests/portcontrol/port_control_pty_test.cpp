@@ -3,7 +3,9 @@
 #include <string>
 
 #include "fake_process_control.h"
+#include "platform/memory_port_device_class.h"
 #include "platform/platform_id.h"
+#include "platform/posix/termios_settings.h"
 #include "portcontrol/port_control.h"
 #include "testsupport/pty_master.h"
 
@@ -62,6 +64,32 @@ TEST_F(PortOnPseudoTerminal, WritesAndReadsInASession) {
   EXPECT_EQ(port.ClearError(), 0);
   EXPECT_EQ(port.EndSession(true), 0);
   EXPECT_EQ(port.ClosePort(), 0);
+}
+
+// RTS handshake drives RTS only: a UART whose CTS is not wired must not hold the default
+// component's writes back for ever.
+TEST_F(PortOnPseudoTerminal, TheDefaultHandshakeDoesNotWaitForCts) {
+  ASSERT_EQ(port.RTS(), TPortControl::RTS_HANDSHAKE);
+  ASSERT_EQ(port.OpenPort(), 0);
+  platform::LineSettings line;  // as the far end sees it
+  ASSERT_EQ(platform::posix::readLineSettings(terminal.fd(), line), platform::kSuccess);
+  EXPECT_FALSE(line.outxCtsFlow);
+  EXPECT_EQ(port.ClosePort(), 0);
+}
+
+TEST(PortControlOnLinux, RefusesWhatIsNoSerialPortAndSaysSo) {
+  const platform::ScopedPlatformId other{platform::kPlatformOther};
+  platform::MemoryPortDeviceClass listed({"null"});  // listed, so that the name rule takes it
+  const platform::ScopedPortDeviceClass scoped(listed);
+  FakeProcessControl process;
+  TPortControl port(nullptr, platform::systemSerialPorts(), process);
+  port.SetNumPort("null");
+  ASSERT_EQ(port.Port(), "null");
+  port.SetEnableDescr(true);
+  EXPECT_EQ(port.OpenPort(), -2);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.LastError(), platform::kErrorNotSerialPort);
+  EXPECT_EQ(port.Descr().rfind("Not a serial port\r\n\nError = 0x", 0), 0u) << port.Descr();
 }
 
 }  // namespace

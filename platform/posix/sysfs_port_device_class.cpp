@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/indexed_port_device_list.h"
+#include "sysfs_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,7 +23,10 @@ namespace platform::posix {
 
 namespace {
 
+// Drivers and buses of serial-core ports, which may be placeholders: the 8250 driver on older
+// kernels, the serial-base bus (driver `port`) on current ones.
 constexpr std::string_view kPlaceholderDriver = "serial8250";
+constexpr std::string_view kSerialCoreBus = "serial-base";
 
 struct Entry {
   std::string name;
@@ -30,30 +34,6 @@ struct Entry {
 };
 
 enum class Verdict { Skip, Port, Unreadable };
-
-// realpath(); a missing target is "no such link", anything else an error worth reporting.
-SysError resolve(const std::string& path, std::string& resolved) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return static_cast<SysError>(errno);
-  resolved = buffer;
-  return kSuccess;
-}
-
-// Reads an integer attribute such as `type`.
-SysError readNumber(const std::string& path, int& number) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return static_cast<SysError>(errno);
-  char text[32] = {};
-  const ssize_t length = ::read(fd, text, sizeof text - 1);
-  const int readError = length < 0 ? errno : 0;
-  ::close(fd);
-  if (readError != 0) return static_cast<SysError>(readError);
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text) return EINVAL;
-  number = static_cast<int>(value);
-  return kSuccess;
-}
 
 class SysfsKey : public RegistryKey {
  public:
@@ -123,8 +103,8 @@ int probeUartType(std::string_view portName) {
   return result == 0 ? serial.type : -1;
 }
 
-SysfsPortDeviceClass::SysfsPortDeviceClass(std::string sysfsRoot, UartTypeProbe probe)
-    : root_(std::move(sysfsRoot)), probe_(std::move(probe)) {}
+SysfsPortDeviceClass::SysfsPortDeviceClass(std::string sysfsRoot, UartTypeProbe probe, std::string devRoot)
+    : root_(std::move(sysfsRoot)), probe_(std::move(probe)), devRoot_(std::move(devRoot)) {}
 
 std::unique_ptr<PortDeviceList> SysfsPortDeviceClass::makeList() {
   const std::string ttyDir = root_ + "/class/tty";
@@ -139,18 +119,25 @@ std::unique_ptr<PortDeviceList> SysfsPortDeviceClass::makeList() {
 
     const auto examine = [&](SysError& error) -> Verdict {
       std::string device;
-      error = resolve(entryDir + "/device", device);
+      error = sysfs::resolve(entryDir + "/device", device);
       if (error == ENOENT) return Verdict::Skip;  // a virtual terminal has no device link
       if (error != kSuccess) return Verdict::Unreadable;
       if (device.find("/devices/virtual/") != std::string::npos) return Verdict::Skip;
       std::string driver;
-      error = resolve(device + "/driver", driver);
+      error = sysfs::resolve(device + "/driver", driver);
       if (error == ENOENT) return Verdict::Skip;  // no driver bound: nothing answers there
       if (error != kSuccess) return Verdict::Unreadable;
-      if (driver.substr(driver.rfind('/') + 1) != kPlaceholderDriver) return Verdict::Port;
-      // `type` is readable by root only; others ask the driver. An unknown type is a placeholder.
+      // Only serial-core ports carry a `type`; it tells a UART from a placeholder.
       int uartType = 0;
-      if (readNumber(entryDir + "/type", uartType) != kSuccess) uartType = probe_ ? probe_(name) : -1;
+      if (sysfs::readNumber(entryDir + "/type", uartType) == kSuccess) {
+        return uartType > 0 ? Verdict::Port : Verdict::Skip;
+      }
+      const bool serialCore = ::access((entryDir + "/type").c_str(), F_OK) == 0 ||
+                              sysfs::baseName(driver) == kPlaceholderDriver ||
+                              sysfs::busOfDriver(driver) == kSerialCoreBus;
+      if (!serialCore) return Verdict::Port;
+      // `type` was readable by root only on older kernels; others ask the driver.
+      uartType = probe_ ? probe_(name) : -1;
       return uartType > 0 ? Verdict::Port : Verdict::Skip;
     };
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "fake_sysfs.h"
 #include "platform/posix/sysfs_port_device_class.h"
@@ -54,6 +56,110 @@ TEST(SysfsPortDeviceClass, ListsRealPortsOnlyInNaturalOrder) {
   ASSERT_TRUE(list);
   EXPECT_EQ(namesOf(*list),
             (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0"}));
+}
+
+// The layouts that machines really have, and the ports each should list. Placeholders are
+// decided by UART type whatever their driver or bus; the probe answers only where a serial-core
+// port has no readable `type`.
+TEST(SysfsPortDeviceClass, ListsThePortsOfEachLayout) {
+  struct Layout {
+    const char* name;
+    std::function<void(FakeSysfs&)> build;
+    std::map<std::string, int, std::less<>> probed;  // UART types the driver would report
+    std::vector<std::string> listed;
+  };
+  const auto serialBase = [](int realType, int placeholderType) {
+    return [=](FakeSysfs& sysfs) {
+      sysfs.serialBasePort("ttyS0", "pnp0/00:00", "pnp", "serial", "00:00:0", 0, realType);
+      for (int i = 1; i <= 3; ++i) {
+        sysfs.serialBasePort("ttyS" + std::to_string(i), "platform/serial8250", "platform", "serial8250",
+                             "serial8250:0", i, placeholderType);
+      }
+    };
+  };
+  const Layout layouts[] = {
+      {"8250 driver (older kernels)",
+       [](FakeSysfs& sysfs) {
+         std::ofstream(sysfs.tty("ttyS0", "pnp0/00:05", "serial", "pnp") / "type") << "4\n";
+         for (const char* name : {"ttyS1", "ttyS2", "ttyS3"}) sysfs.uart8250(name, 0);
+       },
+       {},
+       {"ttyS0"}},
+      {"serial-base bus, driver port (current kernels)", serialBase(4, 0), {}, {"ttyS0"}},
+      {"serial-base bus, type unreadable", serialBase(-1, -1),
+       {{"ttyS0", 4}, {"ttyS1", 0}, {"ttyS2", 0}, {"ttyS3", -1}}, {"ttyS0"}},
+      {"USB adapters",
+       [](FakeSysfs& sysfs) {
+         sysfs.usbSerial("ttyUSB0", "pci0000:00/0000:00:14.0/usb1/1-1", "ftdi_sio");
+         sysfs.usbSerial("ttyUSB1", "pci0000:00/0000:00:14.0/usb1/1-2", "pl2303");
+         sysfs.usbSerial("ttyUSB2", "pci0000:00/0000:00:14.0/usb1/1-3", "ch341");
+         sysfs.usbSerial("ttyUSB10", "pci0000:00/0000:00:14.0/usb1/1-4", "cp210x");
+       },
+       {},
+       {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB10"}},
+      {"cdc_acm",
+       [](FakeSysfs& sysfs) {
+         sysfs.usbAcm("ttyACM0", "pci0000:00/0000:00:14.0/usb1/1-5");
+         sysfs.usbAcm("ttyACM1", "pci0000:00/0000:00:14.0/usb1/1-6");
+       },
+       {},
+       {"ttyACM0", "ttyACM1"}},
+      {"pseudo-terminals and consoles",
+       [](FakeSysfs& sysfs) {
+         sysfs.tty("ptmx", "virtual/tty/ptmx", "");
+         sysfs.tty("console", "virtual/tty/console", "");
+         sysfs.virtualTerminal("tty0");
+         sysfs.virtualTerminal("tty1");
+       },
+       {},
+       {}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    FakeSysfs sysfs;
+    layout.build(sysfs);
+    SysfsPortDeviceClass ports(sysfs.root(), [&](std::string_view name) {
+      const auto type = layout.probed.find(name);
+      if (type != layout.probed.end()) return type->second;
+      ADD_FAILURE() << "probe asked for " << name;
+      return -1;
+    });
+    auto list = ports.makeList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(namesOf(*list), layout.listed);
+  }
+}
+
+// What a port is, from the same tree: the driver of the hardware (not the serial-base
+// bus's own), the USB device's attributes, the by-id name.
+TEST(SysfsPortDeviceClass, IdentifiesAPortByWhatTheTreeSays) {
+  FakeSysfs sysfs;
+  sysfs.serialBasePort("ttyS0", "pnp0/00:00", "pnp", "serial", "00:00:0", 0, 4);
+  sysfs.usbDevice("pci0000:00/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI");
+  sysfs.usbSerial("ttyUSB0", "pci0000:00/usb1/1-1", "ftdi_sio");
+  sysfs.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+  sysfs.usbDevice("pci0000:00/usb1/1-2", "2341", "0043", "", "", "");
+  sysfs.usbAcm("ttyACM0", "pci0000:00/usb1/1-2");
+  SysfsPortDeviceClass ports(sysfs.root(), noProbe, sysfs.devRoot());
+
+  const auto identity = [](std::string name, std::string byId, std::string driver, std::string vendor,
+                           std::string product, std::string manufacturer, std::string productName,
+                           std::string serial) {
+    return platform::PortIdentity{name, byId, driver, vendor, product, manufacturer, productName, serial};
+  };
+  const std::string byId = sysfs.devRoot() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  EXPECT_EQ(ports.identify("ttyS0"), identity("ttyS0", "", "serial", "", "", "", "", ""));
+  EXPECT_EQ(ports.identify("ttyUSB0"),
+            identity("ttyUSB0", byId, "ftdi_sio", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"));
+  EXPECT_EQ(ports.identify("ttyACM0"), identity("ttyACM0", "", "cdc_acm", "2341", "0043", "", "", ""));
+  EXPECT_EQ(ports.identify("pts/3"), identity("pts/3", "", "", "", "", "", "", ""));
+
+  // A by-id name, absolute or below the device folder, leads to the kernel name.
+  EXPECT_EQ(ports.portNameOf(byId), "ttyUSB0");
+  EXPECT_EQ(ports.portNameOf("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"), "ttyUSB0");
+  EXPECT_EQ(ports.portNameOf("ttyUSB0"), std::nullopt);  // a name, not an alias
+  fs::create_symlink("/etc/passwd", sysfs.devRoot() + "/serial/by-id/elsewhere");
+  EXPECT_EQ(ports.portNameOf(sysfs.devRoot() + "/serial/by-id/elsewhere"), std::nullopt);
 }
 
 TEST(SysfsPortDeviceClass, AsksTheProbeWhereTheTypeAttributeIsMissing) {

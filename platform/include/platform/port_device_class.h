@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,20 @@ class PortDeviceList {
                                                      SysError& error) = 0;
 };
 
+// What the system tells about the device behind a port, to tell ports apart; a field is empty
+// where the system does not say. Texts as the system gives them (UTF-8 on Linux).
+struct PortIdentity {
+  std::string name;          // the name under which the port opens
+  std::string byId;          // a name that stays with the device (/dev/serial/by-id/...)
+  std::string driver;        // the driver of the hardware
+  std::string vendorId;      // USB vendor and product, four hex digits each
+  std::string productId;
+  std::string manufacturer;  // as the USB device reports itself
+  std::string product;
+  std::string serialNumber;
+  friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
+};
+
 // The serial "Ports" device class of the machine. Its devices' keys hold the value
 // "portname", the name under which the port opens (COM3, ttyUSB0).
 class PortDeviceClass {
@@ -39,6 +54,15 @@ class PortDeviceClass {
   // Lists the present devices (SetupDiClassGuidsFromName "Ports" + SetupDiGetClassDevs with
   // DIGCF_PRESENT); null when no list can be made.
   virtual std::unique_ptr<PortDeviceList> makeList() = 0;
+  // What is known of the port named `portName`; by default its name alone.
+  virtual PortIdentity identify(const std::string& portName) {
+    PortIdentity identity;
+    identity.name = portName;
+    return identity;
+  }
+  // The port name that an alias such as /dev/serial/by-id/... leads to; nothing when `alias`
+  // is none (a port name, or a path that is not a link into the device folder).
+  virtual std::optional<std::string> portNameOf(const std::string& /*alias*/) { return std::nullopt; }
 };
 
 // The machine's own class: sysfs on Linux, the device installation services on Windows.

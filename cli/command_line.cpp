@@ -17,6 +17,7 @@
 
 #include "cli/demo_registers.h"
 #include "cli/port_argument.h"
+#include "cli/port_identity_format.h"
 #include "cli/report_format.h"
 #include "cli/scan_progress.h"
 #include "cli/terminal_text.h"
@@ -59,13 +60,15 @@ class Run {
     if (options_.demo) demo_ = startDemoRegisters();
   }
 
-  int ports();
+  int ports(bool identities);
   int scan(const std::vector<std::string>& arguments, bool sequential);
   int info(const std::string& argument, int speed);
   int setSpeed(const std::string& argument, int speed, int to, bool verify);
 
  private:
   void checkPassword() const;
+  template <typename Job>
+  auto withPortClass(Job job) const;
   std::vector<std::string> listedPorts() const;
   std::string portName(const std::string& argument) const;
   void startTrace();
@@ -90,19 +93,26 @@ void Run::checkPassword() const {
   if (!sound) throw UsageError("--password must be 1 to 32 printable characters without \";\"");
 }
 
-// The machine's ports as the enumeration lists them; in demo mode only the demo's, through the
-// same path.
-std::vector<std::string> Run::listedPorts() const {
-  if (!demo_) return platform::listSerialPortNames();
+// Runs `job` with the machine's ports class; in demo mode with one of only the demo's ports, so
+// that they take the same path.
+template <typename Job>
+auto Run::withPortClass(Job job) const {
+  if (!demo_) return job();
   platform::MemoryPortDeviceClass demoClass(demo_->portNames());
   const platform::ScopedPortDeviceClass scoped(demoClass);
-  return platform::listSerialPortNames();
+  return job();
+}
+
+std::vector<std::string> Run::listedPorts() const {
+  return withPortClass([] { return platform::listSerialPortNames(); });
 }
 
 std::string Run::portName(const std::string& argument) const {
+  // A name that stays with the device (/dev/serial/by-id/...) leads to the one the link opens.
+  const std::string given = platform::portDeviceClass().portNameOf(argument).value_or(argument);
   std::string error;
   std::optional<std::string> name =
-      portNameFromArgument(argument, platform::deviceNamePrefix(), error);
+      portNameFromArgument(given, platform::deviceNamePrefix(), error);
   if (!name) throw UsageError(error);
   if (demo_) {
     const auto demoPorts = demo_->portNames();
@@ -131,7 +141,24 @@ void Run::startTrace() {
   }
 }
 
-int Run::ports() {
+int Run::ports(bool identities) {
+  if (identities) {
+    const auto ports = withPortClass([] {
+      std::vector<platform::PortIdentity> found;
+      for (const std::string& name : platform::listSerialPortNames()) {
+        found.push_back(platform::portDeviceClass().identify(name));
+      }
+      return found;
+    });
+    if (options_.json) {
+      nlohmann::json list = nlohmann::json::array();
+      for (const auto& port : ports) list.push_back(portIdentityJson(port));
+      out_ << dumpJson({{"ports", list}}) << '\n';
+    } else {
+      out_ << portIdentityText(ports);
+    }
+    return ports.empty() ? kExitNothingFound : kExitDone;
+  }
   const std::vector<std::string> names = listedPorts();
   if (options_.json) {
     out_ << dumpJson({{"ports", names}}) << '\n';
@@ -267,25 +294,33 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   app.add_option("--password", options.password, "The register's access password")
       ->capture_default_str();
 
-  app.add_subcommand("ports", "List the machine's serial ports");
+  auto* ports = app.add_subcommand("ports", "List the machine's serial ports");
+  bool portsLong = false;
+  ports->add_flag("--long,-l", portsLong,
+                  "Also what each port is: by-id name, driver, USB vendor:product, maker, product, "
+                  "serial number");
 
   auto* scan = app.add_subcommand("scan", "Search ports for registers at the six line speeds");
   std::vector<std::string> scanPorts;
   bool sequential = false;
-  scan->add_option("PORT", scanPorts, "Ports to search (default: every listed port)");
+  scan->add_option("PORT", scanPorts,
+                   "Ports to search, as ttyUSB0, /dev/ttyUSB0 or /dev/serial/by-id/... (default: "
+                   "every listed port)");
   scan->add_flag("--sequential", sequential, "Search one port after the other");
 
   auto* info = app.add_subcommand("info", "Show what the register on a port is");
   std::string infoPort;
   int infoSpeed = 0;
-  info->add_option("PORT", infoPort, "The register's port")->required();
+  info->add_option("PORT", infoPort, "The register's port (a name, or /dev/serial/by-id/...)")
+      ->required();
   info->add_option("--speed", infoSpeed, "The register's line speed")->required()->check(kSpeed);
 
   auto* setSpeed = app.add_subcommand("set-speed", "Change the line speed of a register");
   std::string setPort;
   int setFrom = 0;
   int setTo = 0;
-  setSpeed->add_option("PORT", setPort, "The register's port")->required();
+  setSpeed->add_option("PORT", setPort, "The register's port (a name, or /dev/serial/by-id/...)")
+      ->required();
   setSpeed->add_option("--speed", setFrom, "The register's line speed now")
       ->required()
       ->check(kSpeed);
@@ -312,7 +347,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   try {
     if (app.got_subcommand(traceCommand)) return showTrace(traceShowFile, out, err);
     Run run(options, out, err, errIsTerminal);
-    if (app.got_subcommand("ports")) return run.ports();
+    if (app.got_subcommand(ports)) return run.ports(portsLong);
     if (app.got_subcommand(scan)) return run.scan(scanPorts, sequential);
     if (app.got_subcommand(info)) return run.info(infoPort, infoSpeed);
     return run.setSpeed(setPort, setFrom, setTo, !noVerify);

@@ -14,10 +14,12 @@ constexpr ReasonWords kReasonWords[] = {
     {PortOpenReason::Absent, "absent", "no such port (unplugged, or a wrong name)"},
     // Serial devices belong to the group "dialout" on Linux; membership counts from the next login.
     {PortOpenReason::PermissionDenied, "permission_denied",
-     "permission denied: add the user to the dialout group (sudo usermod -aG dialout $USER) and log in again"},
+     "permission denied: add the user to the dialout group (sudo usermod -aG dialout $USER) and "
+     "log in again"},
     {PortOpenReason::Busy, "busy", "busy: another process holds the port"},
     {PortOpenReason::NotSerialPort, "not_serial_port", "not a serial port"},
-    {PortOpenReason::OutOfResources, "out_of_resources", "out of resources: too many open files, or no memory"},
+    {PortOpenReason::OutOfResources, "out_of_resources",
+     "out of resources: too many open files, or no memory"},
     {PortOpenReason::Other, "other", ""},
 };
 

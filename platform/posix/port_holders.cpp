@@ -52,7 +52,8 @@ std::vector<long> lockHolders(const struct stat& file) {
     unsigned int minor = 0;
     unsigned long inode = 0;
     if (std::sscanf(where.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
-    if (pid > 0 && inode == file.st_ino && makedev(major, minor) == file.st_dev) pids.push_back(pid);
+    if (pid > 0 && inode == file.st_ino && makedev(major, minor) == file.st_dev)
+      pids.push_back(pid);
   }
   return pids;
 }
@@ -66,7 +67,8 @@ std::vector<long> openers(dev_t device) {
     if (fds == nullptr) return;  // gone, or not ours to see
     while (const dirent* entry = ::readdir(fds)) {
       struct stat status {};
-      if (entry->d_name[0] == '.' || ::stat((fdDir + "/" + entry->d_name).c_str(), &status) != 0) continue;
+      if (entry->d_name[0] == '.' || ::stat((fdDir + "/" + entry->d_name).c_str(), &status) != 0)
+        continue;
       if (S_ISCHR(status.st_mode) && status.st_rdev == device) {
         pids.push_back(pid);
         break;
@@ -79,13 +81,17 @@ std::vector<long> openers(dev_t device) {
 
 }  // namespace
 
-std::vector<PortHolder> findPortHolders(const std::string& lockDirectory, std::string_view devicePath) {
+std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
+                                        std::string_view devicePath) {
   char resolved[PATH_MAX];
   struct stat file {};
-  if (::realpath(std::string(devicePath).c_str(), resolved) == nullptr || ::stat(resolved, &file) != 0) return {};
+  if (::realpath(std::string(devicePath).c_str(), resolved) == nullptr ||
+      ::stat(resolved, &file) != 0)
+    return {};
 
   std::vector<long> pids;
-  if (const pid_t owner = liveLockOwner(uucpLockPath(lockDirectory, resolved))) pids.push_back(owner);
+  if (const pid_t owner = liveLockOwner(uucpLockPath(lockDirectory, resolved)))
+    pids.push_back(owner);
   for (const long pid : lockHolders(file)) pids.push_back(pid);
   if (S_ISCHR(file.st_mode)) {
     for (const long pid : openers(file.st_rdev)) pids.push_back(pid);
@@ -93,7 +99,8 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory, std::s
 
   std::vector<PortHolder> holders;
   for (const long pid : pids) {
-    const bool known = std::any_of(holders.begin(), holders.end(), [&](const PortHolder& h) { return h.pid == pid; });
+    const bool known = std::any_of(holders.begin(), holders.end(),
+                                   [&](const PortHolder& h) { return h.pid == pid; });
     if (!known) holders.push_back(PortHolder{pid, commandName(pid)});
   }
   return holders;

@@ -50,7 +50,8 @@ Created createLockFile(const std::string& lockDirectory, const std::string& lock
   static std::atomic<unsigned> counter{0};
   const std::string temporary = lockDirectory + "/LTMP." + std::to_string(::getpid()) + "." +
                                 std::to_string(counter.fetch_add(1));
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return Created::Unwritable;
   char content[16];
   const int length = std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
@@ -116,8 +117,10 @@ SysError UucpLock::acquire(const std::string& lockDirectory, std::string_view de
         path_ = path;
         cleanupSlot_ = watchLockFile(path_);
         return kSuccess;
-      case Created::Exists: continue;
-      case Created::Unwritable: return kSuccess;
+      case Created::Exists:
+        continue;
+      case Created::Unwritable:
+        return kSuccess;
     }
   }
   return EBUSY;

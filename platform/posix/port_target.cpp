@@ -31,7 +31,8 @@ bool isKernelTerminal(dev_t device) {
 // on; empty when no tty driver owns it; nothing when the table cannot be read.
 std::optional<std::string> ttyDriverType(dev_t device) {
   std::ifstream drivers("/proc/tty/drivers");
-  if (!drivers) return isKernelTerminal(device) ? std::optional<std::string>("system") : std::nullopt;
+  if (!drivers)
+    return isKernelTerminal(device) ? std::optional<std::string>("system") : std::nullopt;
   std::string line;
   while (std::getline(drivers, line)) {
     // name, node, major, minor or first-last, type; names have no blanks, but count from the end.
@@ -45,7 +46,8 @@ std::optional<std::string> ttyDriverType(dev_t device) {
     char* dash = nullptr;
     const unsigned long first = std::strtoul(minors.c_str(), &dash, 10);
     const unsigned long last = *dash == '-' ? std::strtoul(dash + 1, nullptr, 10) : first;
-    if (major == ::major(device) && ::minor(device) >= first && ::minor(device) <= last) return type;
+    if (major == ::major(device) && ::minor(device) >= first && ::minor(device) <= last)
+      return type;
   }
   return std::string();
 }
@@ -75,7 +77,8 @@ std::optional<dev_t> controllingTerminal() {
 
 SysError examinePortTarget(std::string_view deviceName, PortTarget& target) {
   char resolved[PATH_MAX];
-  if (::realpath(std::string(deviceName).c_str(), resolved) == nullptr) return static_cast<SysError>(errno);
+  if (::realpath(std::string(deviceName).c_str(), resolved) == nullptr)
+    return static_cast<SysError>(errno);
   struct stat status {};
   if (::stat(resolved, &status) != 0) return static_cast<SysError>(errno);
   if (!S_ISCHR(status.st_mode)) return kErrorNotSerialPort;
@@ -90,7 +93,8 @@ SysError examinePortTarget(std::string_view deviceName, PortTarget& target) {
 SysError confirmPortTarget(int fd, const PortTarget& target) {
   struct stat status {};
   if (::fstat(fd, &status) != 0) return static_cast<SysError>(errno);
-  if (!S_ISCHR(status.st_mode) || status.st_rdev != target.device || !::isatty(fd)) return kErrorNotSerialPort;
+  if (!S_ISCHR(status.st_mode) || status.st_rdev != target.device || !::isatty(fd))
+    return kErrorNotSerialPort;
   // The session of a terminal is known only to the processes it controls.
   if (::tcgetsid(fd) != -1) return kErrorNotSerialPort;
   return kSuccess;

@@ -1,9 +1,5 @@
 #include "platform/posix/sysfs_port_device_class.h"
 
-#include "platform/ascii_case.h"
-#include "platform/indexed_port_device_list.h"
-#include "sysfs_files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -18,6 +14,10 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "platform/ascii_case.h"
+#include "platform/indexed_port_device_list.h"
+#include "sysfs_files.h"
 
 namespace platform::posix {
 
@@ -103,7 +103,8 @@ int probeUartType(std::string_view portName) {
   return result == 0 ? serial.type : -1;
 }
 
-SysfsPortDeviceClass::SysfsPortDeviceClass(std::string sysfsRoot, UartTypeProbe probe, std::string devRoot)
+SysfsPortDeviceClass::SysfsPortDeviceClass(std::string sysfsRoot, UartTypeProbe probe,
+                                           std::string devRoot)
     : root_(std::move(sysfsRoot)), probe_(std::move(probe)), devRoot_(std::move(devRoot)) {}
 
 std::unique_ptr<PortDeviceList> SysfsPortDeviceClass::makeList() {

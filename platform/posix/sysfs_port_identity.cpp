@@ -21,7 +21,8 @@ std::string parentOf(const std::string& path) { return path.substr(0, path.rfind
 std::string hardwareDriver(const std::string& devicesRoot, std::string device) {
   while (device.size() > devicesRoot.size()) {
     std::string driver;
-    if (sysfs::resolve(device + "/driver", driver) == kSuccess && sysfs::busOfDriver(driver) != kSerialCoreBus) {
+    if (sysfs::resolve(device + "/driver", driver) == kSuccess &&
+        sysfs::busOfDriver(driver) != kSerialCoreBus) {
       return sysfs::baseName(driver);
     }
     device = parentOf(device);
@@ -51,7 +52,8 @@ std::string byIdName(const std::string& devRoot, const std::string& devicePath) 
   while (const dirent* entry = ::readdir(dir)) {
     std::string target;
     const std::string link = folder + "/" + entry->d_name;
-    if (entry->d_name[0] != '.' && sysfs::resolve(link, target) == kSuccess && target == devicePath) {
+    if (entry->d_name[0] != '.' && sysfs::resolve(link, target) == kSuccess &&
+        target == devicePath) {
       names.push_back(link);
     }
   }
@@ -64,7 +66,8 @@ std::string byIdName(const std::string& devRoot, const std::string& devicePath) 
 PortIdentity SysfsPortDeviceClass::identify(const std::string& portName) {
   PortIdentity identity = PortDeviceClass::identify(portName);
   std::string devRoot;
-  if (sysfs::resolve(devRoot_, devRoot) == kSuccess) identity.byId = byIdName(devRoot_, devRoot + "/" + portName);
+  if (sysfs::resolve(devRoot_, devRoot) == kSuccess)
+    identity.byId = byIdName(devRoot_, devRoot + "/" + portName);
   std::string devicesRoot;
   std::string device;
   if (sysfs::resolve(root_ + "/devices", devicesRoot) != kSuccess ||

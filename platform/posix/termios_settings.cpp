@@ -1,12 +1,12 @@
 // termios2 (asm/termbits.h) carries any whole speed; it cannot share a file with <termios.h>.
+#include "platform/posix/termios_settings.h"
+
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-
-#include "platform/posix/termios_settings.h"
 
 namespace platform::posix {
 

@@ -1,6 +1,5 @@
-#include "windows_api.h"
-
 #include "platform/port_open_failure.h"
+#include "windows_api.h"
 
 namespace platform {
 

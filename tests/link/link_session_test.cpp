@@ -27,7 +27,8 @@ TEST_F(LinkTest, OpenSetsEveryLineSettingItReliesOn) {
   auto& other = ports.add(DeviceName("ttyUSB0"));
   // As another program may leave the port: 7E2, DTR off, RTS and CTS handshake.
   other.reopen();
-  ASSERT_EQ(other.setCommState(platform::LineSettings{2400, 7, 2, 2, 0, 2, true}), platform::kSuccess);
+  ASSERT_EQ(other.setCommState(platform::LineSettings{2400, 7, 2, 2, 0, 2, true}),
+            platform::kSuccess);
   ASSERT_EQ(other.close(), platform::kSuccess);
   ASSERT_NE(link.OpenLink("ttyUSB0", 4800), -1);
   EXPECT_EQ(other.lineSettings(), (platform::LineSettings{4800, 8, 0, 0, 1, 1, false}));

@@ -39,9 +39,12 @@ TEST_F(PtyTest, WhatIsNoSerialPortIsRefusedUntouched) {
   const int fifoReader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
   fs::create_symlink(dir / "file", dir / "link-to-file");
 
-  const std::vector<std::string> paths = {(dir / "file").string(),         (dir / "folder").string(),
-                                          (dir / "fifo").string(),         (dir / "link-to-file").string(),
-                                          "/dev/null",                     "/dev/ptmx",
+  const std::vector<std::string> paths = {(dir / "file").string(),
+                                          (dir / "folder").string(),
+                                          (dir / "fifo").string(),
+                                          (dir / "link-to-file").string(),
+                                          "/dev/null",
+                                          "/dev/ptmx",
                                           "/dev/tty"};
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
@@ -68,7 +71,9 @@ TEST_F(PtyTest, OurOwnControllingTerminalIsNoSerialPort) {
     // Opened without O_NOCTTY by a session leader, the terminal becomes the child's own.
     if (setsid() < 0 || ::open(devicePath().c_str(), O_RDWR) < 0) return 10;
     SysError error = platform::kSuccess;
-    return ports_->open(devicePath(), error) == nullptr && error == platform::kErrorNotSerialPort ? 0 : 1;
+    return ports_->open(devicePath(), error) == nullptr && error == platform::kErrorNotSerialPort
+               ? 0
+               : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(fs::is_empty(lockDir_));
@@ -93,7 +98,8 @@ TEST_F(PtyTest, TheLineGetsBackTheSettingsItHadAtOpen) {
   ASSERT_EQ(tcgetattr(pty_.fd(), &before), 0);  // a fresh terminal: line editing, echo
   auto device = openDevice();
   ASSERT_NE(device, nullptr);
-  ASSERT_EQ(device->setCommState(platform::LineSettings{115200, 8, 0, 2, 1, 2, true}), platform::kSuccess);
+  ASSERT_EQ(device->setCommState(platform::LineSettings{115200, 8, 0, 2, 1, 2, true}),
+            platform::kSuccess);
   termios during{};
   ASSERT_EQ(tcgetattr(pty_.fd(), &during), 0);
   EXPECT_FALSE(sameLine(before, during));
@@ -117,9 +123,12 @@ TEST_F(PtyTest, OpenFailuresSayWhy) {
   const Case cases[] = {
       {"absent", [] { return true; }, "/dev/pts/no-such-port", PortOpenReason::Absent},
       {"not a serial port", [] { return true; }, "/dev/null", PortOpenReason::NotSerialPort},
-      {"busy", [&] { return (first = openDevice()) != nullptr; }, devicePath(), PortOpenReason::Busy},
+      {"busy", [&] { return (first = openDevice()) != nullptr; }, devicePath(),
+       PortOpenReason::Busy},
       {"permission denied",
-       [&] { return nobody != nullptr && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0; },
+       [&] {
+         return nobody != nullptr && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+       },
        devicePath(), PortOpenReason::PermissionDenied},
       {"out of resources",
        [] {
@@ -155,7 +164,8 @@ TEST_F(PtyTest, TheHoldersOfAPortNameTheProcessThatHoldsIt) {
     std::function<void()> hold;
   };
   const Case cases[] = {
-      {"lock file", true, [&] { std::ofstream(lockFilePath()) << std::setw(10) << getpid() << '\n'; }},
+      {"lock file", true,
+       [&] { std::ofstream(lockFilePath()) << std::setw(10) << getpid() << '\n'; }},
       {"flock", true, [&] { flock(::open(devicePath().c_str(), O_RDWR | O_NOCTTY), LOCK_EX); }},
       {"open descriptor", false, [&] { ::open(devicePath().c_str(), O_RDWR | O_NOCTTY); }},
   };

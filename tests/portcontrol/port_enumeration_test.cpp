@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "fake_sysfs.h"
+#include "testsupport/fake_sysfs.h"
 #include "platform/fake/fake_serial_device.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/platform_id.h"

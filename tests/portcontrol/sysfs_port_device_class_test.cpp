@@ -1,3 +1,5 @@
+#include "platform/posix/sysfs_port_device_class.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -5,8 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "fake_sysfs.h"
-#include "platform/posix/sysfs_port_device_class.h"
+#include "testsupport/fake_sysfs.h"
 
 using platform::DeviceInstance;
 using platform::KeyAccess;
@@ -72,8 +73,8 @@ TEST(SysfsPortDeviceClass, ListsThePortsOfEachLayout) {
     return [=](FakeSysfs& sysfs) {
       sysfs.serialBasePort("ttyS0", "pnp0/00:00", "pnp", "serial", "00:00:0", 0, realType);
       for (int i = 1; i <= 3; ++i) {
-        sysfs.serialBasePort("ttyS" + std::to_string(i), "platform/serial8250", "platform", "serial8250",
-                             "serial8250:0", i, placeholderType);
+        sysfs.serialBasePort("ttyS" + std::to_string(i), "platform/serial8250", "platform",
+                             "serial8250", "serial8250:0", i, placeholderType);
       }
     };
   };
@@ -86,8 +87,10 @@ TEST(SysfsPortDeviceClass, ListsThePortsOfEachLayout) {
        {},
        {"ttyS0"}},
       {"serial-base bus, driver port (current kernels)", serialBase(4, 0), {}, {"ttyS0"}},
-      {"serial-base bus, type unreadable", serialBase(-1, -1),
-       {{"ttyS0", 4}, {"ttyS1", 0}, {"ttyS2", 0}, {"ttyS3", -1}}, {"ttyS0"}},
+      {"serial-base bus, type unreadable",
+       serialBase(-1, -1),
+       {{"ttyS0", 4}, {"ttyS1", 0}, {"ttyS2", 0}, {"ttyS3", -1}},
+       {"ttyS0"}},
       {"USB adapters",
        [](FakeSysfs& sysfs) {
          sysfs.usbSerial("ttyUSB0", "pci0000:00/0000:00:14.0/usb1/1-1", "ftdi_sio");
@@ -142,21 +145,25 @@ TEST(SysfsPortDeviceClass, IdentifiesAPortByWhatTheTreeSays) {
   sysfs.usbAcm("ttyACM0", "pci0000:00/usb1/1-2");
   SysfsPortDeviceClass ports(sysfs.root(), noProbe, sysfs.devRoot());
 
-  const auto identity = [](std::string name, std::string byId, std::string driver, std::string vendor,
-                           std::string product, std::string manufacturer, std::string productName,
-                           std::string serial) {
-    return platform::PortIdentity{name, byId, driver, vendor, product, manufacturer, productName, serial};
+  const auto identity = [](std::string name, std::string byId, std::string driver,
+                           std::string vendor, std::string product, std::string manufacturer,
+                           std::string productName, std::string serial) {
+    return platform::PortIdentity{name,    byId,         driver,      vendor,
+                                  product, manufacturer, productName, serial};
   };
-  const std::string byId = sysfs.devRoot() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const std::string byId =
+      sysfs.devRoot() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
   EXPECT_EQ(ports.identify("ttyS0"), identity("ttyS0", "", "serial", "", "", "", "", ""));
-  EXPECT_EQ(ports.identify("ttyUSB0"),
-            identity("ttyUSB0", byId, "ftdi_sio", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"));
-  EXPECT_EQ(ports.identify("ttyACM0"), identity("ttyACM0", "", "cdc_acm", "2341", "0043", "", "", ""));
+  EXPECT_EQ(ports.identify("ttyUSB0"), identity("ttyUSB0", byId, "ftdi_sio", "0403", "6001", "FTDI",
+                                                "FT232R USB UART", "A50285BI"));
+  EXPECT_EQ(ports.identify("ttyACM0"),
+            identity("ttyACM0", "", "cdc_acm", "2341", "0043", "", "", ""));
   EXPECT_EQ(ports.identify("pts/3"), identity("pts/3", "", "", "", "", "", "", ""));
 
   // A by-id name, absolute or below the device folder, leads to the kernel name.
   EXPECT_EQ(ports.portNameOf(byId), "ttyUSB0");
-  EXPECT_EQ(ports.portNameOf("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"), "ttyUSB0");
+  EXPECT_EQ(ports.portNameOf("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+            "ttyUSB0");
   EXPECT_EQ(ports.portNameOf("ttyUSB0"), std::nullopt);  // a name, not an alias
   fs::create_symlink("/etc/passwd", sysfs.devRoot() + "/serial/by-id/elsewhere");
   EXPECT_EQ(ports.portNameOf(sysfs.devRoot() + "/serial/by-id/elsewhere"), std::nullopt);

@@ -35,10 +35,10 @@ class PortDeviceList {
 // What the system tells about the device behind a port, to tell ports apart; a field is empty
 // where the system does not say. Texts as the system gives them (UTF-8 on Linux).
 struct PortIdentity {
-  std::string name;          // the name under which the port opens
-  std::string byId;          // a name that stays with the device (/dev/serial/by-id/...)
-  std::string driver;        // the driver of the hardware
-  std::string vendorId;      // USB vendor and product, four hex digits each
+  std::string name;      // the name under which the port opens
+  std::string byId;      // a name that stays with the device (/dev/serial/by-id/...)
+  std::string driver;    // the driver of the hardware
+  std::string vendorId;  // USB vendor and product, four hex digits each
   std::string productId;
   std::string manufacturer;  // as the USB device reports itself
   std::string product;
@@ -62,7 +62,9 @@ class PortDeviceClass {
   }
   // The port name that an alias such as /dev/serial/by-id/... leads to; nothing when `alias`
   // is none (a port name, or a path that is not a link into the device folder).
-  virtual std::optional<std::string> portNameOf(const std::string& /*alias*/) { return std::nullopt; }
+  virtual std::optional<std::string> portNameOf(const std::string& /*alias*/) {
+    return std::nullopt;
+  }
 };
 
 // The machine's own class: sysfs on Linux, the device installation services on Windows.

@@ -60,14 +60,16 @@ class FakeSysfs {
                       const std::string& driver, const std::string& ctrl, int index, int type) {
     bind(hardware, bus, driver);
     bind(hardware + "/" + ctrl, "serial-base", "ctrl");
-    const fs::path entry = tty(name, hardware + "/" + ctrl + "/" + ctrl + "." + std::to_string(index), "port",
-                               "serial-base");
+    const fs::path entry =
+        tty(name, hardware + "/" + ctrl + "/" + ctrl + "." + std::to_string(index), "port",
+            "serial-base");
     if (type >= 0) std::ofstream(entry / "type") << type << "\n";
   }
 
   // A USB device at devices/<usbPath> with the attributes the kernel gives it.
   void usbDevice(const std::string& usbPath, const std::string& vendor, const std::string& product,
-                 const std::string& manufacturer, const std::string& productName, const std::string& serial) {
+                 const std::string& manufacturer, const std::string& productName,
+                 const std::string& serial) {
     const fs::path device = root_ / "devices" / usbPath;
     fs::create_directories(device);
     std::ofstream(device / "idVendor") << vendor << "\n";
@@ -92,13 +94,16 @@ class FakeSysfs {
 
   // dev/<portName>, and dev/serial/by-id/<link> leading to it as udev makes it.
   void byId(const std::string& link, const std::string& portName) {
+    fs::create_directories((root_ / "dev" / portName).parent_path());
     std::ofstream(root_ / "dev" / portName).flush();
     fs::create_directories(root_ / "dev/serial/by-id");
     fs::create_symlink("../../" + portName, root_ / "dev/serial/by-id" / link);
   }
 
   // A terminal of the kernel's own, with no device link.
-  void virtualTerminal(const std::string& name) { fs::create_directories(root_ / "class/tty" / name); }
+  void virtualTerminal(const std::string& name) {
+    fs::create_directories(root_ / "class/tty" / name);
+  }
 
   // An entry whose device link cannot be followed (ELOOP), readable whoever runs the test.
   void unreadable(const std::string& name) {

@@ -39,6 +39,23 @@ bool isSerialPortName(const std::string& name) {
   return !name.empty();
 }
 
+std::vector<PortFact> portFacts(const PortIdentity& port) {
+  const std::string usbId = port.vendorId.empty() ? "" : port.vendorId + ":" + port.productId;
+  const PortFact all[] = {
+      {"by-id", "by_id", port.byId},
+      {"driver", "driver", port.driver},
+      {"usb", "usb_id", usbId},
+      {"manufacturer", "manufacturer", port.manufacturer},
+      {"product", "product", port.product},
+      {"serial number", "serial_number", port.serialNumber},
+  };
+  std::vector<PortFact> known;
+  for (const PortFact& fact : all) {
+    if (!fact.value.empty()) known.push_back(fact);
+  }
+  return known;
+}
+
 std::vector<std::string> listSerialPortNames() {
   std::vector<std::string> names;
   const std::unique_ptr<PortDeviceList> list = portDeviceClass().makeList();

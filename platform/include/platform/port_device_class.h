@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/registry_key.h"
@@ -45,6 +46,17 @@ struct PortIdentity {
   std::string serialNumber;
   friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
 };
+
+// One thing known of a port, for showing: its label ("serial number"), its key in JSON
+// ("serial_number") and its value.
+struct PortFact {
+  std::string_view label;
+  std::string_view key;
+  std::string value;
+};
+
+// What is known of a port besides its name, in the order shown; unknown things left out.
+std::vector<PortFact> portFacts(const PortIdentity& port);
 
 // The serial "Ports" device class of the machine. Its devices' keys hold the value
 // "portname", the name under which the port opens (COM3, ttyUSB0).

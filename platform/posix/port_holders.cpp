@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "port_lock.h"
 
@@ -58,18 +60,19 @@ std::vector<long> lockHolders(const struct stat& file) {
   return pids;
 }
 
-// The processes with a descriptor open on the device, by its device number.
-std::vector<long> openers(dev_t device) {
+// The processes with a descriptor open on the device. The links are read, not followed: a
+// descriptor on a hung network file would stall a stat.
+std::vector<long> openers(const std::string& devicePath) {
   std::vector<long> pids;
   forEachProcess([&](long pid) {
     const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* fds = ::opendir(fdDir.c_str());
     if (fds == nullptr) return;  // gone, or not ours to see
     while (const dirent* entry = ::readdir(fds)) {
-      struct stat status {};
-      if (entry->d_name[0] == '.' || ::stat((fdDir + "/" + entry->d_name).c_str(), &status) != 0)
-        continue;
-      if (S_ISCHR(status.st_mode) && status.st_rdev == device) {
+      char target[PATH_MAX];
+      const ssize_t length =
+          ::readlink((fdDir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+      if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == devicePath) {
         pids.push_back(pid);
         break;
       }
@@ -93,9 +96,7 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
   if (const pid_t owner = liveLockOwner(uucpLockPath(lockDirectory, resolved)))
     pids.push_back(owner);
   for (const long pid : lockHolders(file)) pids.push_back(pid);
-  if (S_ISCHR(file.st_mode)) {
-    for (const long pid : openers(file.st_rdev)) pids.push_back(pid);
-  }
+  for (const long pid : openers(resolved)) pids.push_back(pid);
 
   std::vector<PortHolder> holders;
   for (const long pid : pids) {

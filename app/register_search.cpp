@@ -84,6 +84,9 @@ TForm1::PortOutcome TForm1::searchPort(int row) {
     }
     case engine::Outcome::Busy:
       ui->ListBox3->addItem(portText);
+      // Why it did not open or failed, and who holds it where the system tells, on hover.
+      ui->ListBox3->item(ui->ListBox3->count() - 1)
+          ->setToolTip(app::fromCp1251(engine::windowReasonOf(*report)));
       repaint();
       return PortOutcome::Decided;
     case engine::Outcome::Silent:

@@ -27,6 +27,7 @@
 #include "link/reglink.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/port_device_class.h"
+#include "platform/port_open_failure.h"
 #include "platform/serial_device.h"
 #include "speedconf/version.h"
 #include "trace/stream_sink.h"
@@ -49,6 +50,16 @@ struct GlobalOptions {
   bool demo = false;
   std::string password = reglink::kRegisterPassword;
 };
+
+// A port named that is no serial port is bad input, as a malformed name is.
+bool isNotASerialPort(engine::Reason reason, platform::SysError error) {
+  return reason == engine::Reason::OpenFailed &&
+         platform::portOpenReason(error) == platform::PortOpenReason::NotSerialPort;
+}
+
+bool notASerialPort(const engine::PortReport& report) {
+  return isNotASerialPort(report.reason, report.sysError);
+}
 
 // Everything one run needs besides its command's own arguments.
 class Run {
@@ -200,6 +211,7 @@ int Run::scan(const std::vector<std::string>& arguments, bool sequential) {
   if (progress) progress->finish();
 
   out_ << (options_.json ? dumpJson(scanJson(reports)) + '\n' : scanText(reports));
+  if (std::any_of(reports.begin(), reports.end(), notASerialPort)) return kExitUsage;
   // Only a register found counts: a busy port or an unsound answer is not a find.
   const bool found = std::any_of(reports.begin(), reports.end(), [](const auto& report) {
     return report.outcome == engine::Outcome::Found;
@@ -224,6 +236,7 @@ int Run::info(const std::string& argument, int speed) {
   } else {
     err_ << "speedconf-cli: " << attemptFailureText(report, speed);
   }
+  if (notASerialPort(report)) return kExitUsage;
   return report.outcome == engine::Outcome::Found ? kExitDone : kExitNothingFound;
 }
 
@@ -241,6 +254,8 @@ int Run::setSpeed(const std::string& argument, int speed, int to, bool verify) {
   } else {
     (done ? out_ : err_) << speedChangeText(report, to);
   }
+  const engine::StepReport* failure = report.failure();
+  if (failure && isNotASerialPort(failure->reason, failure->sysError)) return kExitUsage;
   return done ? kExitDone : kExitNothingFound;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/terminal_text.h"
 #include "platform/cp1251.h"
+#include "platform/port_open_failure.h"
 
 namespace cli {
 
@@ -47,6 +48,16 @@ std::string shown(const std::string& text) { return terminalText(toUtf8(oneLine(
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
+}
+
+// Why the port did not open, as scripts read it (in place of the engine's "open_failed"), and
+// who holds it where the system tells.
+void addOpenFailure(nlohmann::json& json, platform::SysError error,
+                    const std::vector<platform::PortHolder>& holders) {
+  json["reason"] = platform::portOpenReasonName(platform::portOpenReason(error));
+  if (holders.empty()) return;
+  auto& list = json["holders"] = nlohmann::json::array();
+  for (const auto& holder : holders) list.push_back({{"pid", holder.pid}, {"name", holder.name}});
 }
 
 // The code of the frame, where one came, then what it means.
@@ -127,6 +138,9 @@ nlohmann::json portJson(const PortReport& report) {
     json["message"] = toUtf8(report.message);
   } else if (report.outcome == Outcome::Busy) {
     json["reason"] = reasonName(report.reason);
+    if (report.reason == engine::Reason::OpenFailed) {
+      addOpenFailure(json, report.sysError, report.holders);
+    }
     if (!report.message.empty()) json["message"] = toUtf8(report.message);
   }
   return json;
@@ -146,6 +160,9 @@ nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) 
     json["reason"] = reasonName(failure->reason);
     json["message"] = toUtf8(failure->message);
     if (!failure->detail.empty()) json["detail"] = toUtf8(failure->detail);
+    if (failure->reason == engine::Reason::OpenFailed) {
+      addOpenFailure(json, failure->sysError, failure->holders);
+    }
   }
   return json;
 }
@@ -194,8 +211,7 @@ std::string attemptFailureText(const PortReport& report, int speed) {
   const std::string port = portText(report.port) + ": ";
   switch (report.outcome) {
     case Outcome::Busy:
-      if (!report.message.empty()) return port + shown(report.message) + '\n';
-      return port + "the port cannot be opened (absent, or held by another process)\n";
+      return port + shown(report.message) + '\n';
     case Outcome::Incorrect:
       return port + "the register answered incorrectly at " + std::to_string(speed) +
              " baud: " + problemText(report) + '\n';

@@ -16,7 +16,7 @@ constexpr ReasonWords kReasonWords[] = {
     {PortOpenReason::PermissionDenied, "permission_denied",
      "permission denied: add the user to the dialout group (sudo usermod -aG dialout $USER) and "
      "log in again"},
-    {PortOpenReason::Busy, "busy", "busy: another process holds the port"},
+    {PortOpenReason::Busy, "busy", "held by another process"},
     {PortOpenReason::NotSerialPort, "not_serial_port", "not a serial port"},
     {PortOpenReason::OutOfResources, "out_of_resources",
      "out of resources: too many open files, or no memory"},
@@ -47,6 +47,13 @@ std::string portHoldersText(const std::vector<PortHolder>& holders) {
     if (!holder.name.empty()) text += " (" + holder.name + ")";
   }
   return text;
+}
+
+std::string portOpenFailureText(SysError error, const std::vector<PortHolder>& holders) {
+  if (portOpenReason(error) == PortOpenReason::Busy && !holders.empty()) {
+    return "held by " + portHoldersText(holders);
+  }
+  return portOpenFailureText(error);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "engine/register_params.h"
 #include "observed_exchange.h"
+#include "open_failure.h"
 
 namespace engine {
 
@@ -65,9 +66,12 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
     const bool opened = link.OpenLink(port.c_str(), speed) != -1;
     if (settings.afterOpen) settings.afterOpen(port, attempt, speed, opened);
     if (!opened) {
+      OpenFailure failure = openFailureOf(link);
       report.outcome = Outcome::Busy;
       report.reason = Reason::OpenFailed;
-      report.sysError = link.openError();
+      report.sysError = failure.error;
+      report.holders = std::move(failure.holders);
+      report.message = std::move(failure.text);
       decided = true;
       break;
     }

@@ -3,6 +3,7 @@
 #include "engine/number_reading.h"
 #include "engine/register_params.h"
 #include "observed_exchange.h"
+#include "open_failure.h"
 #include "platform/cp1251.h"
 
 namespace engine {
@@ -123,9 +124,11 @@ class SpeedChangeRun {
   StepReport open() {
     linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
     if (linkOpen_) return {};
+    OpenFailure failure = openFailureOf(link_);
     StepReport report = failed(Reason::OpenFailed, kOpenFailed);
-    report.sysError = link_.openError();
-    report.detail = reasonText(Reason::OpenFailed);
+    report.sysError = failure.error;
+    report.holders = std::move(failure.holders);
+    report.detail = std::move(failure.text);
     return report;
   }
 

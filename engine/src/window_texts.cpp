@@ -1,6 +1,7 @@
 #include "engine/window_texts.h"
 
 #include "platform/cp1251.h"
+#include "platform/port_open_failure.h"
 
 namespace engine {
 
@@ -46,7 +47,39 @@ std::string_view windowReasonText(Reason reason) {
   return "";
 }
 
+namespace {
+
+// Why a port did not open, in the window's words, and who holds it where the system tells.
+std::string windowOpenFailureText(platform::SysError error,
+                                  const std::vector<platform::PortHolder>& holders) {
+  using platform::PortOpenReason;
+  switch (platform::portOpenReason(error)) {
+    case PortOpenReason::Absent:
+      return "Порт не найден (отключён или неверное имя)!"_cp1251;
+    case PortOpenReason::PermissionDenied:
+      return "Нет прав на порт: добавьте пользователя в группу dialout (sudo usermod -aG dialout "
+             "$USER) и войдите в систему заново!"_cp1251;
+    case PortOpenReason::Busy:
+      if (holders.empty()) return "Порт занят другим процессом!"_cp1251;
+      return std::string(holders.size() == 1 ? "Порт занят процессом "_cp1251
+                                             : "Порт занят процессами "_cp1251) +
+             platform::portHoldersText(holders) + "!";
+    case PortOpenReason::NotSerialPort:
+      return "Это не последовательный порт!"_cp1251;
+    case PortOpenReason::OutOfResources:
+      return "Не хватает ресурсов: слишком много открытых файлов или мало памяти!"_cp1251;
+    case PortOpenReason::Other:
+      break;
+  }
+  return std::string(windowReasonText(Reason::OpenFailed)) + " " + platform::systemErrorText(error);
+}
+
+}  // namespace
+
 std::string windowReasonOf(const PortReport& report) {
+  if (report.reason == Reason::OpenFailed) {
+    return windowOpenFailureText(report.sysError, report.holders);
+  }
   std::string text(windowReasonText(report.reason));
   if (report.reason == Reason::ErrorCode) {
     text += " " + report.errorCode;

@@ -39,14 +39,15 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
   openError_ = platform::kErrorNameTooLong;
+  deviceNameLength_ = 0;
   if (portName == nullptr || nameLength > platform::kMaxPortNameLength) return -1;
-  char deviceName[64];
   const std::string_view prefix = platform::deviceNamePrefix();
-  std::memcpy(deviceName, prefix.data(), prefix.size());
-  std::memcpy(deviceName + prefix.size(), portName, nameLength);
+  std::memcpy(deviceName_, prefix.data(), prefix.size());
+  std::memcpy(deviceName_ + prefix.size(), portName, nameLength);
+  deviceNameLength_ = prefix.size() + nameLength;
 
   openError_ = platform::kSuccess;
-  device_ = ports_.open(std::string_view(deviceName, prefix.size() + nameLength), openError_);
+  device_ = ports_.open(std::string_view(deviceName_, deviceNameLength_), openError_);
   if (!device_) return -1;
 
   // Only the handle counts; a port that refuses a setting simply brings no answer later.
@@ -67,6 +68,11 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   device_->purge(kPurgeAll);
   if (observer_) observer_->opened(portName, baud, Now());
   return ++openCount_;
+}
+
+std::vector<platform::PortHolder> RegisterLink::openHolders() const {
+  if (deviceNameLength_ == 0) return {};
+  return ports_.holders(std::string_view(deviceName_, deviceNameLength_));
 }
 
 void RegisterLink::CloseLink() {

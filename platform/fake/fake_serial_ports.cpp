@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/fake/fake_serial_device.h"
 
 namespace platform::fake {
@@ -51,8 +53,15 @@ FakeSerialDevice& FakeSerialPorts::add(const std::string& deviceName) {
   return *slot;
 }
 
-void FakeSerialPorts::failOpen(const std::string& deviceName, SysError error) {
+void FakeSerialPorts::failOpen(const std::string& deviceName, SysError error,
+                               std::vector<PortHolder> holders) {
   openFailures_[deviceName] = error;
+  holders_[deviceName] = std::move(holders);
+}
+
+std::vector<PortHolder> FakeSerialPorts::holders(std::string_view deviceName) {
+  const auto it = holders_.find(deviceName);
+  return it == holders_.end() ? std::vector<PortHolder>{} : it->second;
 }
 
 bool FakeSerialPorts::isOpen(const std::string& deviceName) const {

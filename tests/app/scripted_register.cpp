@@ -67,9 +67,10 @@ ScriptedRegister& ScriptedPorts::add(const std::string& portName, int speed) {
   return *slot;
 }
 
-void ScriptedPorts::hold(const std::string& portName) {
+void ScriptedPorts::hold(const std::string& portName, platform::SysError error,
+                         std::vector<platform::PortHolder> holders) {
   held_.push_back(portName);
-  fakes_.failOpen(std::string(platform::deviceNamePrefix()) + portName, platform::SysError(EBUSY));
+  fakes_.failOpen(std::string(platform::deviceNamePrefix()) + portName, error, std::move(holders));
 }
 
 std::unique_ptr<platform::SerialDevice> ScriptedPorts::open(std::string_view deviceName,
@@ -82,6 +83,12 @@ std::unique_ptr<platform::SerialDevice> ScriptedPorts::open(std::string_view dev
   auto device = fakes_.open(deviceName, error);
   if (device && found != registers_.end()) ++found->second->opens_;
   return device;
+}
+
+std::vector<platform::PortHolder> ScriptedPorts::holders(std::string_view deviceName) {
+  const std::string_view port = deviceName.substr(platform::deviceNamePrefix().size());
+  const bool held = std::find(held_.begin(), held_.end(), port) != held_.end();
+  return held ? fakes_.holders(deviceName) : others_.holders(deviceName);
 }
 
 }  // namespace apptest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -69,13 +70,16 @@ class ScriptedPorts : public platform::SerialPorts {
   explicit ScriptedPorts(platform::SerialPorts& others) : others_(others) {}
 
   ScriptedRegister& add(const std::string& portName, int speed);
-  // Opening `portName` fails as a port held by another process.
-  void hold(const std::string& portName);
+  // Opening `portName` fails with `error`, by default as a port held by another process;
+  // `holders` are who the system names as holding it.
+  void hold(const std::string& portName, platform::SysError error = platform::kErrorBusy,
+            std::vector<platform::PortHolder> holders = {});
   // Called with the port name before every open.
   std::function<void(const std::string&)> onOpen;
 
   std::unique_ptr<platform::SerialDevice> open(std::string_view deviceName,
                                                platform::SysError& error) override;
+  std::vector<platform::PortHolder> holders(std::string_view deviceName) override;
 
  private:
   platform::SerialPorts& others_;

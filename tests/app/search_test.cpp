@@ -95,6 +95,24 @@ class SearchTest : public QObject {
     QCOMPARE(w.entries("ListBox3"), QStringList({"busy"}));
   }
 
+  // Every port that did not open stays in ListBox3 by its name; its tooltip says why.
+  void aPortThatDoesNotOpenSaysWhyInItsToolTip() {
+    Window w;
+    w.ports.hold("held", platform::kErrorBusy, {{4242, "minicom"}});
+    w.ports.hold("gone", platform::kErrorNotFound);
+    w.ports.hold("file", platform::kErrorNotSerialPort);
+    w.listPorts({"held", "gone", "file"});
+    w.click("Button2");
+
+    QCOMPARE(w.entries("ListBox3"), QStringList({"held", "gone", "file"}));
+    const QStringList tips = {w.list("ListBox3")->item(0)->toolTip(),
+                              w.list("ListBox3")->item(1)->toolTip(),
+                              w.list("ListBox3")->item(2)->toolTip()};
+    QCOMPARE(tips, QStringList({"Порт занят процессом 4242 (minicom)!",
+                                "Порт не найден (отключён или неверное имя)!",
+                                "Это не последовательный порт!"}));
+  }
+
   // The entry keeps its text; its tooltip says why.
   void aRegisterThatAnswersIncorrectlyHasNoRecord_data() {
     QTest::addColumn<std::string>("answer");

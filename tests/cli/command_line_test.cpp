@@ -66,6 +66,13 @@ std::size_t countLines(const std::string& text, const std::string& part) {
   return count;
 }
 
+// The name the system gives this process, as holders of a port are named.
+std::string ownCommandName() {
+  std::string name = readAll(std::fopen("/proc/self/comm", "r"));
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
 TEST(CommandLine, ScanSortsAMixedSetInTheOrderGiven) {
   sim::SimulatedRegister found(registerAt(19200, "MODEL-19"));
   sim::RegisterConfig wrongPassword = registerAt(4800, "MODEL-48");
@@ -86,9 +93,14 @@ TEST(CommandLine, ScanSortsAMixedSetInTheOrderGiven) {
   EXPECT_EQ(ports[1]["speed"], 19200);
   ASSERT_EQ(ports[1]["fields"].size(), 11u);
   EXPECT_EQ(ports[1]["fields"][0], "MODEL-19");
-  EXPECT_EQ(
-      ports[2],
-      (nlohmann::json{{"port", busy.portName()}, {"outcome", "busy"}, {"reason", "open_failed"}}));
+  // The simulator holds its busy port in this test process.
+  const std::string holder = std::to_string(::getpid()) + " (" + ownCommandName() + ")";
+  EXPECT_EQ(ports[2],
+            (nlohmann::json{{"port", busy.portName()},
+                            {"outcome", "busy"},
+                            {"reason", "busy"},
+                            {"message", "held by " + holder},
+                            {"holders", {{{"pid", ::getpid()}, {"name", ownCommandName()}}}}}));
   EXPECT_EQ(ports[3], (nlohmann::json{{"port", incorrect.portName()},
                                       {"outcome", "incorrect"},
                                       {"speed", 4800},
@@ -108,6 +120,49 @@ TEST(CommandLine, ScanWithoutAFindExitsOneAndStillReportsEveryPort) {
   EXPECT_EQ(run.status, 1) << run.err;  // a refusal and a busy port are no find
   EXPECT_EQ(countLines(run.out, busy.portName() + "  busy"), 1u) << run.out;
   EXPECT_EQ(countLines(run.out, "incorrect  4800    0006 Invalid password!"), 1u) << run.out;
+}
+
+// Why a port did not open, in JSON and on one line; naming something that is no serial port is
+// bad input.
+TEST(CommandLine, APortThatDoesNotOpenSaysWhy) {
+  sim::BusyPort busy;
+  const std::string holder = std::to_string(::getpid()) + " (" + ownCommandName() + ")";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string reason;
+    std::string line;  // on standard error without --json
+  };
+  const std::vector<Case> cases = {
+      {{"info", "null", "--speed", "9600"},
+       2,
+       "not_serial_port",
+       "speedconf-cli: null: not a serial port"},
+      {{"info", "ttyNoSuchPort", "--speed", "9600"},
+       1,
+       "absent",
+       "speedconf-cli: ttyNoSuchPort: no such port (unplugged, or a wrong name)"},
+      {{"info", busy.portName(), "--speed", "9600"},
+       1,
+       "busy",
+       "speedconf-cli: " + busy.portName() + ": held by " + holder},
+      {{"set-speed", "null", "--speed", "9600", "--to", "19200"},
+       2,
+       "not_serial_port",
+       "null: 9600 -> 19200 Ошибка программы (not a serial port)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const CliRun text = runCli(c.args);
+    EXPECT_EQ(text.status, c.status) << text.err;
+    EXPECT_EQ(text.err, c.line + "\n");
+
+    std::vector<std::string> jsonArgs = c.args;
+    jsonArgs.push_back("--json");
+    const CliRun json = runCli(jsonArgs);
+    EXPECT_EQ(json.status, c.status) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out)["reason"], c.reason) << json.out;
+  }
 }
 
 TEST(CommandLine, ParallelScanReportsTheRegisterBesideALineThatNeverGoesQuiet) {

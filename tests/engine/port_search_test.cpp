@@ -155,10 +155,30 @@ TEST(SearchPort, ALineThatWouldHoldTheExchangeDecidesAtTheFirstSpeed) {
   }
 }
 
-TEST(SearchPort, APortThatDoesNotOpenIsBusyWithItsErrorAndNoFurtherSpeeds) {
-  for (const platform::SysError error : {EBUSY, ENOENT, EACCES}) {
+// The port is busy whatever kept it from opening; the message says why in the user's terms,
+// and names who holds it where the system tells.
+TEST(SearchPort, APortThatDoesNotOpenIsBusyWithItsReasonAndNoFurtherSpeeds) {
+  const std::vector<platform::PortHolder> minicom = {{4242, "minicom"}};
+  struct Case {
+    platform::SysError error;
+    std::vector<platform::PortHolder> holders;  // as the system names them
+    std::string message;
+  };
+  const Case cases[] = {
+      {EBUSY, minicom, "held by 4242 (minicom)"},
+      {EBUSY, {}, "held by another process"},
+      {ENOENT, {}, "no such port (unplugged, or a wrong name)"},
+      {EACCES,
+       {},
+       "permission denied: add the user to the dialout group (sudo usermod -aG dialout $USER) and "
+       "log in again"},
+      {platform::kErrorNotSerialPort, {}, "not a serial port"},
+      {EMFILE, {}, "out of resources: too many open files, or no memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
     FakeSerialPorts ports;
-    ports.failOpen(devicePath("ttyS2"), error);
+    ports.failOpen(devicePath("ttyS2"), c.error, c.holders);
     reglink::RegisterLink link(ports);
 
     const std::optional<PortReport> report = searchPort(link, "ttyS2", SearchSettings{});
@@ -166,7 +186,9 @@ TEST(SearchPort, APortThatDoesNotOpenIsBusyWithItsErrorAndNoFurtherSpeeds) {
     ASSERT_TRUE(report);
     EXPECT_EQ(report->outcome, Outcome::Busy);
     EXPECT_EQ(report->reason, Reason::OpenFailed);
-    EXPECT_EQ(report->sysError, error);
+    EXPECT_EQ(report->sysError, c.error);
+    EXPECT_EQ(report->message, c.message);
+    EXPECT_EQ(report->holders, c.holders);
     EXPECT_EQ(ports.openRequests().size(), 1u);
   }
 }

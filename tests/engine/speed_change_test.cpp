@@ -223,7 +223,7 @@ TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrTheChangeFailed) {
 
 TEST(ChangeSpeed, APortThatDoesNotOpenStopsAtOnceWithItsError) {
   FakeSerialPorts ports;
-  ports.failOpen(devicePath("ttyS1"), EBUSY);
+  ports.failOpen(devicePath("ttyS1"), EBUSY, {{4242, "minicom"}});
   reglink::RegisterLink link(ports);
 
   const SpeedChangeReport report = changeSpeed(link, {"ttyS1", 9600, "38400"});
@@ -234,6 +234,8 @@ TEST(ChangeSpeed, APortThatDoesNotOpenStopsAtOnceWithItsError) {
   EXPECT_EQ(report.steps[0].message, "Ошибка программы"_cp1251);
   EXPECT_EQ(report.steps[0].reason, Reason::OpenFailed);
   EXPECT_EQ(report.steps[0].sysError, platform::SysError(EBUSY));
+  EXPECT_EQ(report.steps[0].holders, (std::vector<platform::PortHolder>{{4242, "minicom"}}));
+  EXPECT_EQ(report.steps[0].detail, "held by 4242 (minicom)");
 }
 
 }  // namespace

@@ -19,13 +19,17 @@ std::string_view outcomeName(engine::Outcome outcome);  // "found", "incorrect",
 std::string_view reasonName(engine::Reason reason);
 
 // {"port":..., "outcome":..., and per outcome "speed", "fields" or "reason", "error_code",
-// "message"; a busy port has its "reason" and, where known, its "message"}.
+// "message"; a busy port has its "reason" and, where known, its "message". For a port that did
+// not open, "reason" says why ("absent", "permission_denied", "busy", "not_serial_port",
+// "out_of_resources", "other") and "holders" ([{"pid":..., "name":...}]) who holds it, where
+// known}.
 nlohmann::json portJson(const engine::PortReport& report);
 // {"ports":[portJson...]} in the order given.
 nlohmann::json scanJson(const std::vector<engine::PortReport>& reports);
 // {"port":..., "speed":..., "to":..., "ok":..., "verified" where the new speed was checked, and
-// "reason", "message" (with "detail") on failure; a register that does not answer at its new speed is "ok"
-// (it took the settings) but not "verified", with the message of that check}.
+// "reason", "message" (with "detail") on failure, and "holders" as in portJson; a register that
+// does not answer at its new speed is "ok" (it took the settings) but not "verified", with the
+// message of that check}.
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to);
 // One line of JSON; a byte that is not UTF-8 (say, in a port name typed by the user) becomes
 // U+FFFD.

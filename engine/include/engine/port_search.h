@@ -5,10 +5,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/answer_judgement.h"
 #include "engine/exchange_observer.h"
 #include "link/register_link.h"
+#include "platform/port_open_failure.h"
 #include "platform/sys_error.h"
 
 namespace engine {
@@ -31,8 +33,9 @@ struct PortReport {
   int speed = 0;  // Found, Incorrect: the speed of the attempt that decided
   std::array<std::string, kIdentityFieldCount> fields;  // Found: model first; missing ones empty
   std::string errorCode;  // Incorrect: the code of the frame, where one came
-  std::string message;    // Incorrect, and Busy once open: what the answer or the port did
+  std::string message;  // Incorrect, Busy: what the answer or the port did, or why it did not open
   platform::SysError sysError = platform::kSuccess;  // Busy: the system's error number
+  std::vector<platform::PortHolder> holders;  // Busy, held by another process: who, where known
 };
 
 struct SearchSettings {

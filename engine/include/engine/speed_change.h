@@ -8,6 +8,7 @@
 #include "engine/answer_judgement.h"
 #include "engine/exchange_observer.h"
 #include "link/register_link.h"
+#include "platform/port_open_failure.h"
 #include "platform/sys_error.h"
 
 namespace engine {
@@ -27,6 +28,7 @@ struct StepReport {
   bool ok = true;
   Reason reason = Reason::None;
   platform::SysError sysError = platform::kSuccess;  // Open: why the port did not open
+  std::vector<platform::PortHolder> holders;         // Open, held by another process: who
   std::string message;           // the window's message for the failure (code page 1251)
   bool conversionError = false;  // the message is the conversion error of the speed typed
   std::string detail;            // what exactly went wrong (code page 1251), for the command line

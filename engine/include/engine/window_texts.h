@@ -12,7 +12,8 @@ namespace engine {
 std::string_view windowReasonText(Reason reason);
 
 // Why a port's device answers as it does, for the window's entry: the reason, and for an error
-// code the code with the register's own message.
+// code the code with the register's own message; for a port that did not open, why, with the
+// processes that hold it where the system tells.
 std::string windowReasonOf(const PortReport& report);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "link/command_result.h"
 #include "link/line_observer.h"
@@ -99,6 +100,9 @@ class RegisterLink {
 
   // The system's error number of the last OpenLink that returned -1, else 0.
   platform::SysError openError() const { return openError_; }
+  // Who holds the port of the last OpenLink, where the system tells. It reads the process
+  // table, so it is asked only where it is wanted: after an open that failed as busy.
+  std::vector<platform::PortHolder> openHolders() const;
 
   const LinkState& state() const { return state_; }
   const TCommandResult& result() const { return result_; }
@@ -120,6 +124,8 @@ class RegisterLink {
   std::unique_ptr<platform::SerialDevice> device_;
   int openCount_ = 0;
   platform::SysError openError_ = platform::kSuccess;
+  char deviceName_[64] = {};  // of the last OpenLink, in the device name space
+  std::size_t deviceNameLength_ = 0;
   LineObserver* observer_ = nullptr;
   int baud_ = 0;
   std::uint8_t lastByte_ = 0;                              // the byte the latest read brought

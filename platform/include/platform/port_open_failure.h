@@ -39,4 +39,8 @@ struct PortHolder {
 // "1234 (minicom), 5678": the holders for a one-line message; empty when there are none.
 std::string portHoldersText(const std::vector<PortHolder>& holders);
 
+// As portOpenFailureText, and a busy port names its holders where they are known:
+// "held by 1234 (minicom)".
+std::string portOpenFailureText(SysError error, const std::vector<PortHolder>& holders);
+
 }  // namespace platform

@@ -194,17 +194,21 @@ class FakeSerialPorts : public SerialPorts {
  public:
   // Adds (or returns) the device opened under `deviceName`, the full name with its prefix.
   FakeSerialDevice& add(const std::string& deviceName);
-  // Opening `deviceName` fails with `error` (the device need not exist).
-  void failOpen(const std::string& deviceName, SysError error);
+  // Opening `deviceName` fails with `error` (the device need not exist); `holders` are the
+  // processes that hold it, as the system would name them.
+  void failOpen(const std::string& deviceName, SysError error,
+                std::vector<PortHolder> holders = {});
   // Every name open() was asked for, in order.
   const std::vector<std::string>& openRequests() const { return openRequests_; }
   bool isOpen(const std::string& deviceName) const;
 
   std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) override;
+  std::vector<PortHolder> holders(std::string_view deviceName) override;
 
  private:
   std::map<std::string, std::unique_ptr<FakeSerialDevice>, std::less<>> devices_;
   std::map<std::string, SysError, std::less<>> openFailures_;
+  std::map<std::string, std::vector<PortHolder>, std::less<>> holders_;
   std::vector<std::string> openRequests_;
 };
 

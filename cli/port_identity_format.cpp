@@ -1,15 +1,18 @@
 #include "cli/port_identity_format.h"
 
+#include "cli/terminal_text.h"
+
 namespace cli {
 
 std::string portIdentityText(const std::vector<platform::PortIdentity>& ports) {
   std::string text;
   for (const platform::PortIdentity& port : ports) {
-    text += port.name + '\n';
+    // What a USB device calls itself reaches the terminal escaped, as a register's texts do.
+    text += terminalText(port.name) + '\n';
     for (const platform::PortFact& fact : platform::portFacts(port)) {
       std::string label = "  " + std::string(fact.label) + ':';
       label.resize(17, ' ');
-      text += label + fact.value + '\n';
+      text += label + terminalText(fact.value) + '\n';
     }
   }
   return text;
@@ -17,8 +20,9 @@ std::string portIdentityText(const std::vector<platform::PortIdentity>& ports) {
 
 nlohmann::json portIdentityJson(const platform::PortIdentity& port) {
   nlohmann::json json{{"name", port.name}};
-  for (const platform::PortFact& fact : platform::portFacts(port))
+  for (const platform::PortFact& fact : platform::portFacts(port)) {
     json[std::string(fact.key)] = fact.value;
+  }
   return json;
 }
 

@@ -60,19 +60,26 @@ std::vector<long> lockHolders(const struct stat& file) {
   return pids;
 }
 
-// The processes with a descriptor open on the device. The links are read, not followed: a
-// descriptor on a hung network file would stall a stat.
-std::vector<long> openers(const std::string& devicePath) {
+// The processes with a descriptor open on the device. A link is read before its file is
+// looked at, so only descriptors on this very path are followed (a stat of a descriptor on a
+// hung network file would stall); the same node then decides, since a process in another mount
+// namespace may have a /dev/pts/1 of its own.
+std::vector<long> openers(const std::string& devicePath, const struct stat& device) {
   std::vector<long> pids;
   forEachProcess([&](long pid) {
     const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* fds = ::opendir(fdDir.c_str());
     if (fds == nullptr) return;  // gone, or not ours to see
     while (const dirent* entry = ::readdir(fds)) {
+      const std::string fd = fdDir + "/" + entry->d_name;
       char target[PATH_MAX];
-      const ssize_t length =
-          ::readlink((fdDir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-      if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == devicePath) {
+      const ssize_t length = ::readlink(fd.c_str(), target, sizeof target - 1);
+      if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != devicePath) {
+        continue;
+      }
+      struct stat file {};
+      if (::stat(fd.c_str(), &file) == 0 && file.st_dev == device.st_dev &&
+          file.st_ino == device.st_ino) {
         pids.push_back(pid);
         break;
       }
@@ -96,7 +103,7 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
   if (const pid_t owner = liveLockOwner(uucpLockPath(lockDirectory, resolved)))
     pids.push_back(owner);
   for (const long pid : lockHolders(file)) pids.push_back(pid);
-  for (const long pid : openers(resolved)) pids.push_back(pid);
+  for (const long pid : openers(resolved, file)) pids.push_back(pid);
 
   std::vector<PortHolder> holders;
   for (const long pid : pids) {

@@ -9,10 +9,10 @@
 #include <QRegularExpression>
 
 #include "application.h"
-#include "testsupport/fake_sysfs.h"
 #include "platform/posix/sysfs_port_device_class.h"
 #include "portcontrol/port_control.h"
 #include "portcontrol/streaming.h"
+#include "testsupport/fake_sysfs.h"
 #include "window_fixture.h"
 
 using apptest::Window;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "testsupport/fake_sysfs.h"
 #include "platform/platform_id.h"
 #include "platform/posix/sysfs_port_device_class.h"
 #include "sim/sim.h"
+#include "testsupport/fake_sysfs.h"
 
 namespace {
 
@@ -83,6 +83,17 @@ TEST_F(PortsOnAFakeTree, LongListingTellsWhatEachPortIs) {
   // Without --long the listing stays names only.
   EXPECT_EQ(nlohmann::json::parse(runCli({"ports", "--json"}).out),
             nlohmann::json::parse(R"({"ports":["ttyS0","ttyUSB0"]})"));
+}
+
+// A USB device names itself: what it says reaches the terminal escaped, never as a command.
+TEST_F(PortsOnAFakeTree, WhatADeviceCallsItselfIsShownEscaped) {
+  sysfs.usbDevice("pci0000:00/usb1/1-2", "1a86", "7523", "Maker\x1b]0;owned\x07", "Cable\x1b[2J",
+                  "");
+  sysfs.usbSerial("ttyUSB1", "pci0000:00/usb1/1-2", "ch341");
+  const CliRun text = runCli({"ports", "--long"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  product:       Cable\\x1B[2J\n"), std::string::npos) << text.out;
 }
 
 TEST_F(PortsOnAFakeTree, CommandsTakeAByIdName) {

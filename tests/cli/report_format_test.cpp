@@ -58,6 +58,8 @@ const std::vector<PortReport> kMixed = {
     [] {
       PortReport busy = report("pts/5", Outcome::Busy);
       busy.reason = engine::Reason::OpenFailed;
+      busy.sysError = platform::kErrorBusy;
+      busy.holders = {{4242, "minicom"}};
       return busy;
     }(),
     report("pts/6", Outcome::Silent),
@@ -70,7 +72,7 @@ TEST(ReportFormat, ScanJsonKeepsPortOrderAndEachOutcomesShapeInUtf8) {
       R"({"fields":["Регистратор-5","1.0","RU","01.02.2003","500","100","4096","320","48","4","6"],)"
       R"("outcome":"found","port":"pts/3","speed":19200},)"
       R"({"error_code":"0006","message":"Invalid password!","outcome":"incorrect","port":"pts/4","reason":"error_code","speed":4800},)"
-      R"({"outcome":"busy","port":"pts/5","reason":"open_failed"},)"
+      R"({"holders":[{"name":"minicom","pid":4242}],"outcome":"busy","port":"pts/5","reason":"busy"},)"
       R"({"outcome":"silent","port":"pts/6"}]})");
 }
 

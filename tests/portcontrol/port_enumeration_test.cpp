@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
-#include "testsupport/fake_sysfs.h"
 #include "platform/fake/fake_serial_device.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/platform_id.h"
 #include "platform/posix/sysfs_port_device_class.h"
 #include "portcontrol/port_control.h"
+#include "testsupport/fake_sysfs.h"
 
 namespace {
 

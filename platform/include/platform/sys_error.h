@@ -22,7 +22,7 @@ extern const SysError kErrorNoDevice;     // no device at that place of a device
 extern const SysError kErrorInvalidArgument;  // a missing buffer or result
 extern const SysError kErrorBusy;             // a port held by another process
 extern const SysError kErrorBadHandle;        // a call on a device already closed
-extern const SysError kErrorNotSerialPort;  // the device is something other than a serial port
+extern const SysError kErrorNotSerialPort;    // the device is something other than a serial port
 
 // The system's own text for an error number, without a trailing line end. kErrorNotSerialPort
 // reads "Not a serial port", whatever the system would call that number.

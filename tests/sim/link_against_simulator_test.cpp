@@ -45,6 +45,34 @@ TEST_P(FoundAtItsSpeed, SearchFindsTheRegisterAndReadsItsIdentity) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FoundAtItsSpeed, ::testing::ValuesIn(reglink::kSearchSpeeds));
 
+// The line's settings as the terminal holds them now.
+termios lineOf(const std::string& portName) {
+  termios line{};
+  const int fd = ::open(("/dev/" + portName).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(tcgetattr(fd, &line), 0);
+  ::close(fd);
+  return line;
+}
+
+// A search leaves a port as it found it, as a terminal program does: other programs on the till
+// keep their line settings.
+TEST(LinkAgainstSimulator, ASearchGivesTheLineBackItsSettings) {
+  sim::SimulatedRegister reg(registerAt(19200));
+  const termios before = lineOf(reg.portName());
+  reglink::RegisterLink link;
+  engine::PortReport report;
+  ASSERT_EQ(searchSpeed(link, reg.portName(), report), 19200);  // three speeds tried
+  const termios after = lineOf(reg.portName());
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.c_cc), sizeof after.c_cc),
+            std::string(reinterpret_cast<const char*>(before.c_cc), sizeof before.c_cc));
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
 TEST(LinkAgainstSimulator, BusyPortDoesNotOpen) {
   sim::BusyPort busy;
   reglink::RegisterLink link;

@@ -131,7 +131,11 @@ TEST_F(PtyTest, OpenFailuresSayWhy) {
        },
        devicePath(), PortOpenReason::PermissionDenied},
       {"out of resources",
-       [] {
+       [&] {
+         // The sanitizers' first type check of a call on the ports needs descriptors of its
+         // own: made here, while there are some.
+         SysError warmUp = platform::kSuccess;
+         if (ports_->open("/dev/pts/no-such-port", warmUp) != nullptr) return false;
          const int next = dup(0);
          close(next);
          const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};

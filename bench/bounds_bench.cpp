@@ -125,7 +125,7 @@ void BM_EndlessSynTrain(benchmark::State& state) {
 }
 void BM_OutputHeld(benchmark::State& state) {
   const auto bound =
-      std::chrono::milliseconds(reglink::WriteMillisecondsPerByte(kBaud) * kRequestBytes) +
+      std::chrono::milliseconds(reglink::writeMillisecondsPerByte(kBaud) * kRequestBytes) +
       reglink::kSendSlack;
   exchangeUnder(state, "", 0us, true, bound);
 }

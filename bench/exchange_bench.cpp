@@ -46,7 +46,7 @@ void exchangeAt(int speed) {
     const auto start = Clock::now();
     const auto* answer = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
     times.push_back(Ms(Clock::now() - start).count());
-    const double bytes = reglink::RequestFrameLength(*answer) + answer->RawAnswerLength;
+    const double bytes = reglink::requestFrameLength(*answer) + answer->RawAnswerLength;
     inherent = bytes * 10.0 * 1000.0 / speed + Ms(kAnswerDelay).count() + kSilentRead;
   }
   link.CloseLink();

@@ -15,22 +15,22 @@ namespace {
 
 constexpr int kCommands[] = {0x80, 0x28, 0x27, 0x32, 0x35, 0x3E, 0x5A, 0x20};
 
-void Check(bool condition) {
+void check(bool condition) {
   if (!condition) std::abort();
 }
 
-void CheckResult(const reglink::TCommandResult& result) {
+void checkResult(const reglink::TCommandResult& result) {
   const std::uint32_t linkFlags = result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED | reglink::CR_BAD_CHECKSUM);
-  Check(linkFlags == 0 || linkFlags == result.Flags);
-  Check((linkFlags & (linkFlags - 1)) == 0);
-  Check(result.FieldCount >= 0 && result.FieldCount <= 20);
+  check(linkFlags == 0 || linkFlags == result.Flags);
+  check((linkFlags & (linkFlags - 1)) == 0);
+  check(result.FieldCount >= 0 && result.FieldCount <= 20);
   for (int i = 0; i < 20; ++i) {
-    Check((i < result.FieldCount) == (result.Fields[i] != nullptr));
-    if (result.Fields[i] != nullptr) Check(std::strlen(result.Fields[i]) < 300);
+    check((i < result.FieldCount) == (result.Fields[i] != nullptr));
+    if (result.Fields[i] != nullptr) check(std::strlen(result.Fields[i]) < 300);
   }
-  Check(std::strlen(result.ErrorCode) < sizeof result.ErrorCode);
-  Check(std::strlen(result.AnswerText) <= 128);
-  Check(result.RawAnswerLength < sizeof result.RawAnswer && result.RawAnswer[result.RawAnswerLength] == '\0');
+  check(std::strlen(result.ErrorCode) < sizeof result.ErrorCode);
+  check(std::strlen(result.AnswerText) <= 128);
+  check(result.RawAnswerLength < sizeof result.RawAnswer && result.RawAnswer[result.RawAnswerLength] == '\0');
   std::string text;
   reglink::ComposeErrorText(text, result);
 }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Twice, so the second exchange starts from whatever state the first one left.
   for (int exchange = 0; exchange < 2; ++exchange) {
     device.arrive(answer, std::chrono::milliseconds(1));
-    CheckResult(*link.SendCommand(command, "538164;"));
+    checkResult(*link.SendCommand(command, "538164;"));
   }
   return 0;
 }

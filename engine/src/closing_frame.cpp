@@ -18,7 +18,7 @@ RawLog rawLogOf(const reglink::TCommandResult& result) {
 }
 
 std::string_view requestOf(const reglink::TCommandResult& result) {
-  return {result.RequestFrame, reglink::RequestFrameLength(result)};
+  return {result.RequestFrame, reglink::requestFrameLength(result)};
 }
 
 std::string_view closingFrame(std::string_view raw) {

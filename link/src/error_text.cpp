@@ -85,16 +85,16 @@ const ClassMessage kClassMessages[] = {
 };
 
 // Only '0'-'9' and upper-case 'A'-'F' are digits here.
-int HexDigit(char c) {
+int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
 // Two hexadecimal digits, most significant first; -1 when either is not a digit.
-int HexByte(const char* pair) {
-  const int high = HexDigit(pair[0]);
-  const int low = high < 0 ? -1 : HexDigit(pair[1]);
+int hexByte(const char* pair) {
+  const int high = hexDigit(pair[0]);
+  const int low = high < 0 ? -1 : hexDigit(pair[1]);
   return low < 0 ? -1 : high * 16 + low;
 }
 
@@ -105,8 +105,8 @@ bool ComposeErrorText(std::string& text, const TCommandResult& result) {
     text = "Device timeout! Error!";
     return false;
   }
-  const int detail = HexByte(result.ErrorCode);
-  const int errorClass = detail < 0 ? -1 : HexByte(result.ErrorCode + 2);
+  const int detail = hexByte(result.ErrorCode);
+  const int errorClass = detail < 0 ? -1 : hexByte(result.ErrorCode + 2);
   if (errorClass < 0) {
     // A code that is not four hexadecimal digits (lower case, blanks, too short) is a failure.
     text = "Invalid answer code!";

@@ -24,7 +24,7 @@ constexpr StatusFlag kStatusFlags[] = {
     {5, 0x20, CR_S5_BIT5},
 };
 
-std::uint32_t StatusFlags(const std::uint8_t (&status)[6]) {
+std::uint32_t statusFlags(const std::uint8_t (&status)[6]) {
   std::uint32_t flags = 0;
   for (const StatusFlag& f : kStatusFlags) {
     if (status[f.byte] & f.mask) flags |= f.flag;
@@ -33,14 +33,14 @@ std::uint32_t StatusFlags(const std::uint8_t (&status)[6]) {
 }
 
 // Some answers carry a number whose decimal comma the register leaves out or sends as a blank.
-void InsertCommaAfterFirst(char* text, std::size_t length) {
+void insertCommaAfterFirst(char* text, std::size_t length) {
   std::memmove(text + 2, text + 1, length);  // the terminator moves too
   text[1] = ',';
 }
-void CommaAtNinth(char* text, std::size_t length) {
+void commaAtNinth(char* text, std::size_t length) {
   if (length >= 9) text[8] = ',';
 }
-void CommasForBlanks(char* text, std::size_t length) {
+void commasForBlanks(char* text, std::size_t length) {
   for (std::size_t i = 0; i < length && i < 20; ++i) {
     if (text[i] == ' ') text[i] = ',';
   }
@@ -51,13 +51,13 @@ struct Correction {
   void (*apply)(char* text, std::size_t length);
 };
 constexpr Correction kCorrections[] = {
-    {0x32, InsertCommaAfterFirst},
-    {0x35, InsertCommaAfterFirst},
-    {0x3E, CommaAtNinth},
-    {0x5A, CommasForBlanks},
+    {0x32, insertCommaAfterFirst},
+    {0x35, insertCommaAfterFirst},
+    {0x3E, commaAtNinth},
+    {0x5A, commasForBlanks},
 };
 
-void CorrectAnswer(int command, char* text) {
+void correctAnswer(int command, char* text) {
   const std::size_t length = std::strlen(text);
   if (length <= 1) return;
   for (const Correction& c : kCorrections) {
@@ -67,7 +67,7 @@ void CorrectAnswer(int command, char* text) {
 
 // Cuts `text` in place at ';'. A trailing ';' ends the last field rather than opening an empty
 // one; past the last slot the remaining separators stay inside the last field.
-std::int32_t SplitFields(char* text, const char* (&fields)[20]) {
+std::int32_t splitFields(char* text, const char* (&fields)[20]) {
   for (const char*& field : fields) field = nullptr;
   std::size_t length = std::strlen(text);
   if (length == 0) return 0;
@@ -110,18 +110,18 @@ void RegisterLink::FinishExchange() {
   } else if (s.LinkError & LINK_ERROR_CHECKSUM) {
     flags = CR_BAD_CHECKSUM;
   } else {
-    flags = StatusFlags(s.RxStatus);
+    flags = statusFlags(s.RxStatus);
   }
 
-  CopyTruncated(answerCopy_, sizeof answerCopy_, s.RxData);
-  CorrectAnswer(s.CurrentCommand, s.RxData);
+  copyTruncated(answerCopy_, sizeof answerCopy_, s.RxData);
+  correctAnswer(s.CurrentCommand, s.RxData);
   std::memcpy(result_.ErrorCode, s.RxCode, sizeof result_.ErrorCode);
 
   result_.Flags = flags;
   result_.Name = CommandName(s.CurrentCommand);
   result_.SentText = sentText_;
   result_.AnswerText = answerCopy_;
-  result_.FieldCount = SplitFields(s.RxData, result_.Fields);
+  result_.FieldCount = splitFields(s.RxData, result_.Fields);
   result_.ForeignFrames = s.ForeignFrames;
   result_.RawAnswerLength = static_cast<std::uint32_t>(s.RawPos);
 }

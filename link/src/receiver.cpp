@@ -15,7 +15,7 @@ constexpr std::uint8_t NAK = 0x15;
 constexpr std::uint8_t SYN = 0x16;
 constexpr std::uint8_t SEPARATOR = ';';
 
-void OnIdle(LinkState& s, std::uint8_t b) {
+void onIdle(LinkState& s, std::uint8_t b) {
   if (b == SOH) {
     s.RxState = RX_LEN;
     s.RxFrameComplete = false;
@@ -23,7 +23,7 @@ void OnIdle(LinkState& s, std::uint8_t b) {
   s.RxSum = 0;
 }
 
-void OnLen(LinkState& s, std::uint8_t b) {
+void onLen(LinkState& s, std::uint8_t b) {
   if (b < 0x30) {
     s.RxState = RX_IDLE;
     return;
@@ -33,7 +33,7 @@ void OnLen(LinkState& s, std::uint8_t b) {
   s.RxState = RX_SEQ;
 }
 
-void OnSeq(LinkState& s, std::uint8_t b) {
+void onSeq(LinkState& s, std::uint8_t b) {
   if (b < 0x20) {
     s.RxState = RX_IDLE;
     return;
@@ -43,7 +43,7 @@ void OnSeq(LinkState& s, std::uint8_t b) {
   s.RxState = RX_CMD;
 }
 
-void OnCmd(LinkState& s, std::uint8_t b) {
+void onCmd(LinkState& s, std::uint8_t b) {
   s.RxCmd = b;
   s.RxCount = 0;
   s.RxSum += b;
@@ -53,7 +53,7 @@ void OnCmd(LinkState& s, std::uint8_t b) {
   s.RxState = RX_CODE;
 }
 
-void OnCode(LinkState& s, std::uint8_t b) {
+void onCode(LinkState& s, std::uint8_t b) {
   s.RxSum += b;
   if (b == SEPARATOR) {
     s.RxCode[s.RxCodePos] = '\0';
@@ -68,7 +68,7 @@ void OnCode(LinkState& s, std::uint8_t b) {
   }
 }
 
-void OnData(LinkState& s, std::uint8_t b) {
+void onData(LinkState& s, std::uint8_t b) {
   if (s.RxCount < s.RxDataLength) {
     s.RxData[s.RxCount++] = static_cast<char>(b);
     s.RxData[s.RxCount] = '\0';
@@ -77,7 +77,7 @@ void OnData(LinkState& s, std::uint8_t b) {
   if (s.RxCount == s.RxDataLength) s.RxState = RX_EOT;
 }
 
-void OnEot(LinkState& s, std::uint8_t b) {
+void onEot(LinkState& s, std::uint8_t b) {
   if (b != EOT) {
     s.RxState = RX_IDLE;
     return;
@@ -87,7 +87,7 @@ void OnEot(LinkState& s, std::uint8_t b) {
   s.RxState = RX_STATUS;
 }
 
-void OnStatus(LinkState& s, std::uint8_t b) {
+void onStatus(LinkState& s, std::uint8_t b) {
   if (s.RxCount < sizeof s.RxStatus) {
     s.RxStatus[s.RxCount++] = b;
     s.RxSum += b;
@@ -95,7 +95,7 @@ void OnStatus(LinkState& s, std::uint8_t b) {
   if (s.RxCount == sizeof s.RxStatus) s.RxState = RX_ENQ;
 }
 
-void OnEnq(LinkState& s, std::uint8_t b) {
+void onEnq(LinkState& s, std::uint8_t b) {
   if (b != ENQ) {
     s.RxState = RX_IDLE;
     return;
@@ -106,7 +106,7 @@ void OnEnq(LinkState& s, std::uint8_t b) {
   s.RxState = RX_BCC;
 }
 
-void OnBcc(LinkState& s, std::uint8_t b) {
+void onBcc(LinkState& s, std::uint8_t b) {
   // No check that b is a digit character: a letter simply breaks the comparison.
   if (s.RxCount < 4) {
     s.RxChecksum = s.RxChecksum * 16 + b - 0x30;
@@ -118,15 +118,15 @@ void OnBcc(LinkState& s, std::uint8_t b) {
 // A sound frame with another SEQ or CMD answers an earlier request (a register that answered
 // late): it is set aside and the wait goes on. A frame that fails its checksum cannot be trusted
 // even for its SEQ, and ends the answer as it always did.
-bool AnswersAnotherRequest(const LinkState& s) {
-  return s.RxChecksum == s.RxSum && (s.RxSeq != SequenceByte(s.SequenceCounter) ||
+bool answersAnotherRequest(const LinkState& s) {
+  return s.RxChecksum == s.RxSum && (s.RxSeq != sequenceByte(s.SequenceCounter) ||
                                      s.RxCmd != static_cast<std::uint8_t>(s.CurrentCommand));
 }
 
-void OnEtx(LinkState& s, std::uint8_t b) {
+void onEtx(LinkState& s, std::uint8_t b) {
   s.RxState = RX_IDLE;
   if (b != ETX) return;
-  if (AnswersAnotherRequest(s)) {
+  if (answersAnotherRequest(s)) {
     ++s.ForeignFrames;
     s.RxCode[0] = '\0';
     s.RxData[0] = '\0';
@@ -139,7 +139,7 @@ void OnEtx(LinkState& s, std::uint8_t b) {
 
 using RxHandler = void (*)(LinkState&, std::uint8_t);
 constexpr RxHandler kRxHandlers[kRxStateCount] = {
-    OnIdle, OnLen, OnSeq, OnCmd, OnCode, OnData, OnEot, OnStatus, OnEnq, OnBcc, OnEtx,
+    onIdle, onLen, onSeq, onCmd, onCode, onData, onEot, onStatus, onEnq, onBcc, onEtx,
 };
 
 }  // namespace
@@ -162,11 +162,11 @@ int RegisterLink::ReceiveByte() {
   }
   state_.SilenceCount = 0;
   lastByte_ = byte;
-  TakeByte(byte);
+  takeByte(byte);
   return 1;
 }
 
-void RegisterLink::TakeByte(std::uint8_t b) {
+void RegisterLink::takeByte(std::uint8_t b) {
   if (b != SYN && state_.RawPos < static_cast<std::int32_t>(sizeof result_.RawAnswer) - 1) {
     result_.RawAnswer[state_.RawPos++] = static_cast<char>(b);
     result_.RawAnswer[state_.RawPos] = '\0';
@@ -196,6 +196,6 @@ void RegisterLink::TakeByte(std::uint8_t b) {
   kRxHandlers[state_.RxState](state_, b);
 }
 
-const void* ReceiverCodeStart() { return reinterpret_cast<const void*>(&OnIdle); }
+const void* receiverCodeStart() { return reinterpret_cast<const void*>(&onIdle); }
 
 }  // namespace reglink

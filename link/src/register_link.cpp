@@ -18,7 +18,7 @@ constexpr std::uint32_t kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeRx
 // One-byte reads that return as soon as a byte is there or after 100 ms; writes that give up
 // when flow control holds the port.
 platform::CommTimeouts LinkTimeouts(int baud) {
-  return {0, 0, static_cast<std::uint32_t>(kSilentRead.count()), WriteMillisecondsPerByte(baud),
+  return {0, 0, static_cast<std::uint32_t>(kSilentRead.count()), writeMillisecondsPerByte(baud),
           static_cast<std::uint32_t>(kSendSlack.count())};
 }
 
@@ -30,11 +30,11 @@ RegisterLink::~RegisterLink() { CloseLink(); }
 
 int RegisterLink::OpenLink(const char* portName, int baud) {
   // Keep the byte-by-byte receive code resident, so no page fault stalls a read; best effort.
-  platform::lockMemory(ReceiverCodeStart(), kReceiverCodeSize);
+  platform::lockMemory(receiverCodeStart(), kReceiverCodeSize);
   CloseLink();
   state_.LinkReady = true;
   // Nothing read on an earlier link may complete a frame on this one.
-  ResetReceiver();
+  resetReceiver();
   baud_ = baud;
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
@@ -66,7 +66,7 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   device_->setCommState(settings);
   device_->setCommTimeouts(LinkTimeouts(baud));
   device_->purge(kPurgeAll);
-  if (observer_) observer_->opened(portName, baud, Now());
+  if (observer_) observer_->opened(portName, baud, now());
   return ++openCount_;
 }
 
@@ -78,13 +78,13 @@ std::vector<platform::PortHolder> RegisterLink::openHolders() const {
 void RegisterLink::CloseLink() {
   if (!device_) return;
   // What flow control still holds after the drain's limit, the purge drops.
-  device_->drain(DrainLimit(baud_));
+  device_->drain(drainLimit(baud_));
   device_->purge(kPurgeAll);
   device_->close();
   device_.reset();
 }
 
-void RegisterLink::ResetReceiver() {
+void RegisterLink::resetReceiver() {
   state_.RxState = RX_IDLE;
   state_.RxSum = 0;
   state_.RxChecksum = 0;
@@ -101,7 +101,7 @@ TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
   if (text == nullptr) text = "";
   const std::size_t length = std::strlen(text);
 
-  CopyTruncated(sentText_, sizeof sentText_, text);
+  copyTruncated(sentText_, sizeof sentText_, text);
   state_.CurrentCommand = command;
   result_.Command = command;
 
@@ -127,49 +127,49 @@ TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
   } else {
     ++state_.SequenceCounter;
     const std::size_t frameLength =
-        BuildRequestFrame(frame_, state_.SequenceCounter, command, text, length);
+        buildRequestFrame(frame_, state_.SequenceCounter, command, text, length);
     std::memcpy(result_.RequestFrame, frame_, frameLength);
     result_.RequestFrame[frameLength] = '\0';
-    if (SendRequest(frameLength)) WaitForAnswer();
+    if (sendRequest(frameLength)) waitForAnswer();
   }
 
   FinishExchange();
   state_.LinkReady = true;
   state_.RawPos = 0;
-  if (observer_) observer_->exchangeDone(result_, Now());
+  if (observer_) observer_->exchangeDone(result_, now());
   return &result_;
 }
 
-bool RegisterLink::SendRequest(std::size_t frameLength) {
+bool RegisterLink::sendRequest(std::size_t frameLength) {
   if (!device_) {
     result_.ExchangeEnd = EXCHANGE_NOT_SENT;
     result_.DeviceError = openError_;
     return false;
   }
   // What is still queued goes out, and nothing stale stays in the input queue.
-  if (const platform::SysError error = device_->drain(DrainLimit(baud_))) return EndUnsent(error);
+  if (const platform::SysError error = device_->drain(drainLimit(baud_))) return endUnsent(error);
   device_->purge(platform::kPurgeTxClear | platform::kPurgeRxClear);
   const auto length = static_cast<std::uint32_t>(frameLength);
   std::uint32_t written = 0;
   const platform::SysError error = device_->write(frame_, length, written);
   if (observer_ && written > 0)
-    observer_->sent(reinterpret_cast<const std::uint8_t*>(frame_), written, Now());
-  if (error != platform::kSuccess) return EndUnsent(error);
-  if (written < length) return EndUnsent(platform::kErrorTimedOut);
+    observer_->sent(reinterpret_cast<const std::uint8_t*>(frame_), written, now());
+  if (error != platform::kSuccess) return endUnsent(error);
+  if (written < length) return endUnsent(platform::kErrorTimedOut);
   // A port may take the request into its queue and still never send it.
-  if (const platform::SysError drained = device_->drain(DrainLimit(baud_)))
-    return EndUnsent(drained);
+  if (const platform::SysError drained = device_->drain(drainLimit(baud_)))
+    return endUnsent(drained);
   return true;
 }
 
-bool RegisterLink::EndUnsent(platform::SysError error) {
+bool RegisterLink::endUnsent(platform::SysError error) {
   result_.ExchangeEnd =
       error == platform::kErrorTimedOut ? EXCHANGE_WRITE_TIMEOUT : EXCHANGE_PORT_FAILED;
   result_.DeviceError = error;
   return false;
 }
 
-void RegisterLink::WaitForAnswer() {
+void RegisterLink::waitForAnswer() {
   // The end of a frame shows only at the first silent read after it; any byte, SYN too,
   // restarts the count of silent reads. The answer window bounds a line that never goes quiet;
   // SYN on an otherwise quiet line moves the window on, up to the keep-alive limit.

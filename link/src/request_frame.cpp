@@ -11,11 +11,11 @@ constexpr char ETX = 0x03;
 
 }  // namespace
 
-std::size_t BuildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command,
+std::size_t buildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command,
                               const char* text, std::size_t length) {
   frame[0] = SOH;
   frame[1] = static_cast<char>(0x20 + length + 4);
-  frame[2] = static_cast<char>(SequenceByte(sequenceCounter));
+  frame[2] = static_cast<char>(sequenceByte(sequenceCounter));
   frame[3] = static_cast<char>(command & 0xFF);
   std::memcpy(frame + 4, text, length);
   frame[4 + length] = ENQ;

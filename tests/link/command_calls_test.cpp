@@ -5,7 +5,7 @@
 namespace linktest {
 namespace {
 
-std::string DataOf(const std::string& frame) { return frame.substr(4, frame.size() - 10); }
+std::string dataOf(const std::string& frame) { return frame.substr(4, frame.size() - 10); }
 
 TEST_F(LinkTest, CommandCallsFormatTheirParameterTexts) {
   int status = 7;
@@ -18,14 +18,14 @@ TEST_F(LinkTest, CommandCallsFormatTheirParameterTexts) {
   const auto& calls = device.writeCalls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0][3], '\x80');
-  EXPECT_EQ(DataOf(calls[0]), "538164;");
+  EXPECT_EQ(dataOf(calls[0]), "538164;");
   EXPECT_EQ(calls[0][1], '\x2B');
   EXPECT_EQ(calls[1][3], '\x28');
-  EXPECT_EQ(DataOf(calls[1]), "538164;");
+  EXPECT_EQ(dataOf(calls[1]), "538164;");
   EXPECT_EQ(calls[2][3], '\x27');
-  EXPECT_EQ(DataOf(calls[2]), "538164;9600;1;001A;02;00;10;05;");
+  EXPECT_EQ(dataOf(calls[2]), "538164;9600;1;001A;02;00;10;05;");
   // Numbers wider than their field are written in full.
-  EXPECT_EQ(DataOf(calls[3]), "1;115200;-3;1ABCD;1AB;FF;01;123;");
+  EXPECT_EQ(dataOf(calls[3]), "1;115200;-3;1ABCD;1AB;FF;01;123;");
 }
 
 TEST_F(LinkTest, StatusIsZeroWhateverTheOutcome) {

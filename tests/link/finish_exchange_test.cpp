@@ -16,8 +16,8 @@ struct SplitCase {
 class SplitCases : public LinkTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitCases, CutsTheDataTextAtSeparators) {
-  const reglink::TCommandResult& result = Exchange(0x80, AnswerFrame(0x80, "0000", GetParam().data));
-  EXPECT_EQ(FieldsOf(result), GetParam().fields);
+  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", GetParam().data));
+  EXPECT_EQ(fieldsOf(result), GetParam().fields);
   for (int i = result.FieldCount; i < 20; ++i) EXPECT_EQ(result.Fields[i], nullptr) << "entry " << i;
 }
 
@@ -32,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "11", "12", "13", "14", "15", "16", "17", "18", "19", "20;21;22"}}));
 
 TEST_F(LinkTest, EmptyAnswerClearsTheFieldsOfThePreviousOne) {
-  Exchange(0x80, AnswerFrame(0x80, "0000", "A;B;"));
-  const reglink::TCommandResult& result = Exchange(0x80, AnswerFrame(0x80, "0000", ""));
+  exchange(0x80, frameAnswering(0x80, "0000", "A;B;"));
+  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", ""));
   EXPECT_EQ(result.FieldCount, 0);
   EXPECT_EQ(result.Fields[0], nullptr);
   EXPECT_EQ(result.Fields[1], nullptr);
@@ -49,7 +49,7 @@ class CorrectionCases : public LinkTest, public ::testing::WithParamInterface<Co
 
 TEST_P(CorrectionCases, CorrectsTheDataTextButNotTheAnswerCopy) {
   const CorrectionCase& c = GetParam();
-  const reglink::TCommandResult& result = Exchange(c.command, AnswerFrame(static_cast<std::uint8_t>(c.command), "0000", c.data));
+  const reglink::TCommandResult& result = exchange(c.command, frameAnswering(static_cast<std::uint8_t>(c.command), "0000", c.data));
   ASSERT_EQ(result.FieldCount, 1);
   EXPECT_STREQ(result.Fields[0], c.corrected);
   EXPECT_STREQ(result.AnswerText, c.data);
@@ -65,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkTest, AnswerTextKeepsTheFirst128Characters) {
   const std::string data(150, 'x');
-  const reglink::TCommandResult& result = Exchange(0x80, AnswerFrame(0x80, "0000", data));
+  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", data));
   EXPECT_EQ(std::string(result.AnswerText), data.substr(0, 128));
   EXPECT_EQ(std::string(result.Fields[0]), data);
 }
 
 TEST_F(LinkTest, ResultNamesTheCommandAndCarriesTheSentText) {
-  const reglink::TCommandResult& result = Exchange(0x28, AnswerFrame(0x28, "0000", "9600;"), "538164;");
+  const reglink::TCommandResult& result = exchange(0x28, frameAnswering(0x28, "0000", "9600;"), "538164;");
   EXPECT_STREQ(result.Name, reglink::CommandName(0x28));
   EXPECT_STREQ(result.SentText, "538164;");
   EXPECT_EQ(result.Command, 0x28);
@@ -92,7 +92,7 @@ TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
     for (int bit = 0; bit < 8; ++bit) {
       Status status = kQuietStatus;  // 40h keeps every byte clear of the control bytes
       status[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>((1u << bit) | 0x40);
-      const reglink::TCommandResult& result = Exchange(0x80, AnswerFrame(0x80, "0000", "", status, NextSeq()));
+      const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", "", status, nextSeq()));
       const int flagBit = kFlagBitOf[byte][bit];
       EXPECT_EQ(result.Flags, flagBit < 0 ? 0u : 1u << flagBit) << "S" << byte << " bit " << bit;
     }
@@ -101,19 +101,19 @@ TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
 
 TEST_F(LinkTest, StatusFlagsCombineAndStatusBytesLoseBit7) {
   const reglink::TCommandResult& result =
-      Exchange(0x80, AnswerFrame(0x80, "0000", "", {0x40, 0x61, 0x40, 0xC0, 0x40, 0x40}));
+      exchange(0x80, frameAnswering(0x80, "0000", "", {0x40, 0x61, 0x40, 0xC0, 0x40, 0x40}));
   EXPECT_EQ(result.Flags, reglink::CR_S1_BIT0 | reglink::CR_S1_BIT5);
   EXPECT_EQ(result.Status[1], 0x61);
   EXPECT_EQ(result.Status[3], 0x40);
 }
 
 TEST_F(LinkTest, BadChecksumHidesTheStatusFlags) {
-  std::string frame = AnswerFrame(0x80, "0000", "A;", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F});
+  std::string frame = frameAnswering(0x80, "0000", "A;", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F});
   frame[frame.size() - 2] = static_cast<char>(frame[frame.size() - 2] ^ 1);
-  const reglink::TCommandResult& result = Exchange(0x80, frame);
+  const reglink::TCommandResult& result = exchange(0x80, frame);
   EXPECT_EQ(result.Flags, reglink::CR_BAD_CHECKSUM);
   EXPECT_STREQ(result.ErrorCode, "0000");  // the rest is filled as for a good answer
-  EXPECT_EQ(FieldsOf(result), Fields{"A"});
+  EXPECT_EQ(fieldsOf(result), Fields{"A"});
 }
 
 }  // namespace

@@ -45,15 +45,15 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Answer(std::uint8_t seq, std::uint8_t command = 0x80) {
-  return AnswerFrame(command, "0000", "A;", kQuietStatus, seq);
+std::string answer(std::uint8_t seq, std::uint8_t command = 0x80) {
+  return frameAnswering(command, "0000", "A;", kQuietStatus, seq);
 }
 
 class LineBehaviours : public LinkTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineBehaviours, EndWithinTheirBoundAndSayHow) {
   const LineCase& c = GetParam();
-  c.line(device, NextSeq());
+  c.line(device, nextSeq());
   const Ms before = device.now();
   const reglink::TCommandResult& result = *link.SendCommand(0x80, "");
   const Ms elapsed = device.now() - before;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kNeverQuietBound},
         LineCase{"BytesKeepComingAfterTheAnswer",
                  [](auto& d, auto seq) {
-                   d.arrive(Answer(seq), 5ms);
+                   d.arrive(answer(seq), 5ms);
                    d.stream("z", 40ms, 50ms);
                  },
                  reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
@@ -95,23 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SynKeepAliveInsideTheLimit",
                  [](auto& d, auto seq) {
                    for (int i = 1; i <= 40; ++i) d.arrive(kSyn, 500ms * i);
-                   d.arrive(Answer(seq), 20500ms);
+                   d.arrive(answer(seq), 20500ms);
                  },
                  reglink::EXCHANGE_ANSWERED, 0, 0, 20500ms, 20500ms + reglink::kSilentRead * 2},
         LineCase{"AnswerAfterTheSecondOfSilence",
-                 [](auto& d, auto seq) { d.arrive(Answer(seq), 1100ms); },
+                 [](auto& d, auto seq) { d.arrive(answer(seq), 1100ms); },
                  reglink::EXCHANGE_SILENCE, CR_NO_ANSWER, 0, 1000ms, 1000ms},
         // Answers to earlier requests are set aside; the wait goes on for this one's.
         LineCase{"AnotherSeqThenTheAnswer",
                  [](auto& d, auto seq) {
-                   d.arrive(Answer(static_cast<std::uint8_t>(seq - 1)) + Answer(seq), 5ms);
+                   d.arrive(answer(static_cast<std::uint8_t>(seq - 1)) + answer(seq), 5ms);
                  },
                  reglink::EXCHANGE_ANSWERED, 0, 1, 0ms, 200ms},
-        LineCase{"AnotherCmdOnly", [](auto& d, auto seq) { d.arrive(Answer(seq, 0x28), 5ms); },
+        LineCase{"AnotherCmdOnly", [](auto& d, auto seq) { d.arrive(answer(seq, 0x28), 5ms); },
                  reglink::EXCHANGE_SILENCE, CR_NO_ANSWER, 1, 1000ms, 1100ms},
         // The checksum decides: a stray ETX ahead of a whole, sound frame does not fail it.
         LineCase{"StrayEtxBeforeASoundFrame",
-                 [](auto& d, auto seq) { d.arrive(kEtx + Answer(seq), 5ms); },
+                 [](auto& d, auto seq) { d.arrive(kEtx + answer(seq), 5ms); },
                  reglink::EXCHANGE_ANSWERED, 0, 0, 0ms, 200ms},
         LineCase{"EtxWithNoFrame", [](auto& d, auto) { d.arrive(kEtx, 5ms); },
                  reglink::EXCHANGE_ANSWERED, CR_BAD_CHECKSUM, 0, 0ms, 200ms},
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkTest, ALateAnswerNeverCompletesTheNextAttempt) {
   // The register answers its 9600 request 1.1 s late, when the search has moved on to 19200.
-  device.arrive(Answer(NextSeq()), 1100ms);
+  device.arrive(answer(nextSeq()), 1100ms);
   EXPECT_EQ(link.SendCommand(0x80, "")->ExchangeEnd, reglink::EXCHANGE_SILENCE);
   link.CloseLink();
   ASSERT_NE(link.OpenLink("ttyS3", 19200), -1);
@@ -140,7 +140,7 @@ TEST_F(LinkTest, ALateAnswerNeverCompletesTheNextAttempt) {
 
 TEST_F(LinkTest, NothingReadOnAnEarlierLinkCompletesAFrame) {
   // The head of a frame that would answer the second request, then its tail on a new link.
-  const std::string frame = Answer(0x22);
+  const std::string frame = answer(0x22);
   device.arrive(frame.substr(0, 10), 1ms);
   link.SendCommand(0x80, "");
   ASSERT_NE(link.OpenLink("ttyS3", 9600), -1);
@@ -150,11 +150,11 @@ TEST_F(LinkTest, NothingReadOnAnEarlierLinkCompletesAFrame) {
 }
 
 TEST_F(LinkTest, WaitCountsEveryByteAndEachSyn) {
-  const reglink::TCommandResult& result = Exchange(0x80, kSyn + "xy" + kSyn + Answer(NextSeq()));
+  const reglink::TCommandResult& result = exchange(0x80, kSyn + "xy" + kSyn + answer(nextSeq()));
   EXPECT_EQ(result.ExchangeEnd, reglink::EXCHANGE_ANSWERED);
   EXPECT_EQ(result.SynCount, 2u);
-  EXPECT_EQ(result.ReceivedCount, 4u + Answer(0x21).size());
-  const reglink::TCommandResult& silent = Exchange(0x80, "");
+  EXPECT_EQ(result.ReceivedCount, 4u + answer(0x21).size());
+  const reglink::TCommandResult& silent = exchange(0x80, "");
   EXPECT_EQ(silent.SynCount, 0u);
   EXPECT_EQ(silent.ReceivedCount, 0u);
 }
@@ -163,19 +163,19 @@ TEST_F(LinkTest, WaitCountsEveryByteAndEachSyn) {
 struct Recorder final : reglink::LineObserver {
   std::vector<std::string> events;
   void opened(const char* port, int baud, Clock::time_point at) override {
-    events.push_back("open " + std::string(port) + " " + std::to_string(baud) + At(at));
+    events.push_back("open " + std::string(port) + " " + std::to_string(baud) + stamped(at));
   }
   void sent(const std::uint8_t* bytes, std::size_t count, Clock::time_point at) override {
-    events.push_back("sent " + Hex(std::string(reinterpret_cast<const char*>(bytes), count)) +
-                     At(at));
+    events.push_back("sent " + hex(std::string(reinterpret_cast<const char*>(bytes), count)) +
+                     stamped(at));
   }
   void received(std::uint8_t byte, Clock::time_point at) override {
-    events.push_back("got " + Hex(std::string(1, static_cast<char>(byte))) + At(at));
+    events.push_back("got " + hex(std::string(1, static_cast<char>(byte))) + stamped(at));
   }
   void exchangeDone(const reglink::TCommandResult& result, Clock::time_point at) override {
-    events.push_back("done " + std::to_string(result.ExchangeEnd) + At(at));
+    events.push_back("done " + std::to_string(result.ExchangeEnd) + stamped(at));
   }
-  static std::string At(Clock::time_point at) {
+  static std::string stamped(Clock::time_point at) {
     return " @" + std::to_string(std::chrono::duration_cast<Ms>(at.time_since_epoch()).count());
   }
 };

@@ -4,7 +4,7 @@
 
 namespace linktest {
 
-std::string Bytes(std::string_view hex) {
+std::string bytes(std::string_view hex) {
   std::string out;
   for (std::size_t i = 0; i + 2 <= hex.size(); i += 3) {
     out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
@@ -12,7 +12,7 @@ std::string Bytes(std::string_view hex) {
   return out;
 }
 
-std::string Hex(std::string_view bytes) {
+std::string hex(std::string_view bytes) {
   std::string out;
   char digits[4];
   for (unsigned char c : bytes) {
@@ -22,17 +22,17 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-std::vector<std::string> FieldsOf(const reglink::TCommandResult& result) {
+std::vector<std::string> fieldsOf(const reglink::TCommandResult& result) {
   std::vector<std::string> fields;
   for (int i = 0; i < result.FieldCount; ++i) fields.emplace_back(result.Fields[i]);
   return fields;
 }
 
-std::string LinkTest::DeviceName(std::string_view port) {
+std::string LinkTest::deviceName(std::string_view port) {
   return std::string(platform::deviceNamePrefix()) + std::string(port);
 }
 
-reglink::TCommandResult& LinkTest::Exchange(int command, std::string_view answer,
+reglink::TCommandResult& LinkTest::exchange(int command, std::string_view answer,
                                             const char* text) {
   device.arrive(answer, std::chrono::milliseconds(1));
   return *link.SendCommand(command, text);

@@ -24,7 +24,7 @@ TEST_F(LinkTest, OpenSetsTheLineAndOneByteReadsOf100ms) {
 }
 
 TEST_F(LinkTest, OpenSetsEveryLineSettingItReliesOn) {
-  auto& other = ports.add(DeviceName("ttyUSB0"));
+  auto& other = ports.add(deviceName("ttyUSB0"));
   // As another program may leave the port: 7E2, DTR off, RTS and CTS handshake.
   other.reopen();
   ASSERT_EQ(other.setCommState(platform::LineSettings{2400, 7, 2, 2, 0, 2, true}),
@@ -38,16 +38,16 @@ TEST_F(LinkTest, CloseSendsWhatIsQueuedEmptiesTheQueuesAndFreesThePort) {
   link.CloseLink();
   EXPECT_EQ(device.uses(Call::Drain), 1);
   EXPECT_EQ(device.purges().back(), kPurgeAll);
-  EXPECT_FALSE(ports.isOpen(DeviceName("ttyS3")));
+  EXPECT_FALSE(ports.isOpen(deviceName("ttyS3")));
   // A command after closing gets no answer at once instead of touching the closed port.
   EXPECT_EQ(link.SendCommand(0x80, "")->Flags, reglink::CR_NO_ANSWER);
   EXPECT_TRUE(device.written().empty());
 }
 
 TEST_F(LinkTest, OpeningAgainClosesTheEarlierPortFirst) {
-  auto& other = ports.add(DeviceName("ttyUSB0"));
+  auto& other = ports.add(deviceName("ttyUSB0"));
   EXPECT_NE(link.OpenLink("ttyUSB0", 19200), -1);
-  EXPECT_FALSE(ports.isOpen(DeviceName("ttyS3")));
+  EXPECT_FALSE(ports.isOpen(deviceName("ttyS3")));
   EXPECT_EQ(device.purges().back(), kPurgeAll);
   EXPECT_EQ(other.lineSettings().baudRate, 19200u);
   // The same port opens again too: it is no longer held by this link.
@@ -56,7 +56,7 @@ TEST_F(LinkTest, OpeningAgainClosesTheEarlierPortFirst) {
 }
 
 TEST_F(LinkTest, PortsThatCannotBeOpenedGiveMinusOne) {
-  ports.failOpen(DeviceName("ttyS4"), EBUSY);
+  ports.failOpen(deviceName("ttyS4"), EBUSY);
   EXPECT_EQ(link.OpenLink("ttyS4", 9600), -1);
   EXPECT_EQ(link.OpenLink("ttyS5", 9600), -1);  // absent
 
@@ -67,7 +67,7 @@ TEST_F(LinkTest, PortsThatCannotBeOpenedGiveMinusOne) {
   EXPECT_EQ(link.OpenLink(tooLong.c_str(), 9600), -1);
   EXPECT_EQ(ports.openRequests().size(), requestsBefore);
   EXPECT_EQ(link.OpenLink(longest.c_str(), 9600), -1);
-  EXPECT_EQ(ports.openRequests().back(), DeviceName(longest));
+  EXPECT_EQ(ports.openRequests().back(), deviceName(longest));
 }
 
 TEST(RegisterLink, CommandBeforeAnyOpenDoesNothing) {
@@ -107,14 +107,14 @@ TEST(RegisterLink, IndependentLinksKeepTheirOwnCounters) {
 }
 
 TEST_F(LinkTest, OneSecondOfSilenceIsNoAnswer) {
-  const reglink::TCommandResult& result = Exchange(0x80, "");
+  const reglink::TCommandResult& result = exchange(0x80, "");
   EXPECT_EQ(result.Flags, reglink::CR_NO_ANSWER);
   EXPECT_EQ(device.now(), 1000ms);  // ten silent reads of 100 ms on the virtual clock
   EXPECT_EQ(result.FieldCount, 0);
 }
 
 TEST_F(LinkTest, AnswerEndsAtTheFirstSilentReadAfterIt) {
-  device.expect(Bytes("01 24 21 80 05 30 30 3C 3A 03"), AnswerFrame(0x80, "0000", "A;"), 30ms);
+  device.expect(bytes("01 24 21 80 05 30 30 3C 3A 03"), frameAnswering(0x80, "0000", "A;"), 30ms);
   const reglink::TCommandResult* result = link.SendCommand(0x80, "");
   EXPECT_EQ(result->Flags, 0u);
   EXPECT_EQ(device.now(), 130ms);
@@ -124,25 +124,25 @@ TEST_F(LinkTest, AnswerEndsAtTheFirstSilentReadAfterIt) {
 TEST_F(LinkTest, SynKeepAliveHoldsTheWaitBeyondASecond) {
   std::vector<platform::fake::FakeSerialDevice::Piece> answer;
   for (int i = 0; i < 10; ++i) answer.push_back({500ms, "\x16"});
-  answer.push_back({500ms, AnswerFrame(0x80, "0000", "A;")});
-  device.expect(Bytes("01 24 21 80 05 30 30 3C 3A 03"), answer);
+  answer.push_back({500ms, frameAnswering(0x80, "0000", "A;")});
+  device.expect(bytes("01 24 21 80 05 30 30 3C 3A 03"), answer);
   const reglink::TCommandResult* result = link.SendCommand(0x80, "");
   EXPECT_EQ(result->Flags, 0u);
-  EXPECT_EQ(FieldsOf(*result), std::vector<std::string>{"A"});
+  EXPECT_EQ(fieldsOf(*result), std::vector<std::string>{"A"});
   EXPECT_GE(device.now(), 5500ms);
-  EXPECT_EQ(std::string(result->RawAnswer, result->RawAnswerLength), AnswerFrame(0x80, "0000", "A;"));
+  EXPECT_EQ(std::string(result->RawAnswer, result->RawAnswerLength), frameAnswering(0x80, "0000", "A;"));
 }
 
 TEST_F(LinkTest, ExchangeWithoutAFrameNeverReportsThePreviousCode) {
-  EXPECT_STREQ(Exchange(0x80, AnswerFrame(0x80, "0000", "A;")).ErrorCode, "0000");
-  const reglink::TCommandResult& silent = Exchange(0x80, "");
+  EXPECT_STREQ(exchange(0x80, frameAnswering(0x80, "0000", "A;")).ErrorCode, "0000");
+  const reglink::TCommandResult& silent = exchange(0x80, "");
   EXPECT_STREQ(silent.ErrorCode, "");
   EXPECT_EQ(silent.RawAnswerLength, 0u);
   std::string text;
   EXPECT_FALSE(reglink::ComposeErrorText(text, silent));
 
-  Exchange(0x80, AnswerFrame(0x80, "0000", "A;", kQuietStatus, NextSeq()));
-  const reglink::TCommandResult& rejected = Exchange(0x80, "\x15");
+  exchange(0x80, frameAnswering(0x80, "0000", "A;", kQuietStatus, nextSeq()));
+  const reglink::TCommandResult& rejected = exchange(0x80, "\x15");
   EXPECT_EQ(rejected.Flags, reglink::CR_REJECTED);
   EXPECT_STREQ(rejected.ErrorCode, "");
   EXPECT_FALSE(reglink::ComposeErrorText(text, rejected));
@@ -150,7 +150,7 @@ TEST_F(LinkTest, ExchangeWithoutAFrameNeverReportsThePreviousCode) {
 }
 
 TEST_F(LinkTest, PortVanishingMidAnswerEndsTheWaitAtOnce) {
-  const std::string frame = AnswerFrame(0x80, "0000", "A;B;");
+  const std::string frame = frameAnswering(0x80, "0000", "A;B;");
   device.arrive(frame.substr(0, 10), 1ms);
   device.failAt(Call::Read, 11, EIO, true);  // the tenth byte is the last one read
   const reglink::TCommandResult* result = link.SendCommand(0x80, "");

@@ -11,11 +11,11 @@ TEST_F(LinkTest, FirstRequestsAfterStartAreByteExact) {
   link.SendCommand(0x80, "");
   link.SendCommand(0x28, "1;");
   ASSERT_EQ(device.writeCalls().size(), 2u);
-  EXPECT_EQ(Hex(device.writeCalls()[0]), "01 24 21 80 05 30 30 3C 3A 03");
-  EXPECT_EQ(Hex(device.writeCalls()[1]), "01 26 22 28 31 3B 05 30 30 3E 31 03");
+  EXPECT_EQ(hex(device.writeCalls()[0]), "01 24 21 80 05 30 30 3C 3A 03");
+  EXPECT_EQ(hex(device.writeCalls()[1]), "01 26 22 28 31 3B 05 30 30 3E 31 03");
 
   const reglink::TCommandResult& result = link.result();
-  EXPECT_EQ(Hex(std::string(result.RequestFrame, reglink::RequestFrameLength(result))), Hex(device.writeCalls()[1]));
+  EXPECT_EQ(hex(std::string(result.RequestFrame, reglink::requestFrameLength(result))), hex(device.writeCalls()[1]));
   EXPECT_STREQ(result.SentText, "1;");
   EXPECT_EQ(result.Command, 0x28);
 }

@@ -50,7 +50,7 @@ struct ErrorCase {
   std::string text;
 };
 
-reglink::TCommandResult WithCode(const char* code, std::uint32_t flags = 0) {
+reglink::TCommandResult withCode(const char* code, std::uint32_t flags = 0) {
   reglink::TCommandResult result{};
   std::snprintf(result.ErrorCode, sizeof result.ErrorCode, "%s", code);
   result.Flags = flags;
@@ -98,16 +98,16 @@ TEST(ComposeErrorText, MessagesByClassAndDetail) {
   };
   for (const ErrorCase& c : cases) {
     std::string text = "stale";
-    EXPECT_EQ(reglink::ComposeErrorText(text, WithCode(c.code)), c.success) << c.code;
+    EXPECT_EQ(reglink::ComposeErrorText(text, withCode(c.code)), c.success) << c.code;
     EXPECT_EQ(text, c.text) << c.code;
   }
 }
 
 TEST(ComposeErrorText, NoAnswerWinsOverAnyCodeAndOtherFlagsPlayNoPart) {
   std::string text;
-  EXPECT_FALSE(reglink::ComposeErrorText(text, WithCode("0000", reglink::CR_NO_ANSWER)));
+  EXPECT_FALSE(reglink::ComposeErrorText(text, withCode("0000", reglink::CR_NO_ANSWER)));
   EXPECT_EQ(text, "Device timeout! Error!");
-  EXPECT_TRUE(reglink::ComposeErrorText(text, WithCode("0000", reglink::CR_REJECTED | reglink::CR_S0_BIT0)));
+  EXPECT_TRUE(reglink::ComposeErrorText(text, withCode("0000", reglink::CR_REJECTED | reglink::CR_S0_BIT0)));
   EXPECT_EQ(text, "");
 }
 

@@ -70,7 +70,7 @@ inline constexpr std::uint32_t CR_S0_BIT5 = 1u << 27;
 inline constexpr std::uint32_t CR_S4_BIT5 = 1u << 28;
 
 // Length of the request frame in RequestFrame (it may hold a 00h command byte), from its LEN.
-inline std::uint32_t RequestFrameLength(const TCommandResult& result) {
+inline std::uint32_t requestFrameLength(const TCommandResult& result) {
   const auto len = static_cast<std::uint8_t>(result.RequestFrame[1]);
   return result.RequestFrame[0] == 0 || len < 0x24 ? 0u : len - 0x20u + 6u;
 }

@@ -29,12 +29,12 @@ inline constexpr std::size_t kLongestRequestFrame = 0xFF - 0x20 - 4 + 10;
 // Writing the request may take twice its line time (10 bits a byte) plus kSendSlack; a drain of
 // the output queue, what the longest request would need. Then flow control has held the port.
 inline constexpr std::chrono::milliseconds kSendSlack{500};
-inline constexpr std::uint32_t WriteMillisecondsPerByte(int baud) {
+inline constexpr std::uint32_t writeMillisecondsPerByte(int baud) {
   const auto bitsPerSecond = static_cast<std::uint32_t>(std::max(baud, 300));
   return (2 * 10 * 1000 + bitsPerSecond - 1) / bitsPerSecond;
 }
-inline constexpr std::chrono::milliseconds DrainLimit(int baud) {
-  return std::chrono::milliseconds(WriteMillisecondsPerByte(baud) * kLongestRequestFrame) +
+inline constexpr std::chrono::milliseconds drainLimit(int baud) {
+  return std::chrono::milliseconds(writeMillisecondsPerByte(baud) * kLongestRequestFrame) +
          kSendSlack;
 }
 

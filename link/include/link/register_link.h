@@ -111,14 +111,14 @@ class RegisterLink {
   using Clock = std::chrono::steady_clock;
 
   int ReceiveByte();
-  void TakeByte(std::uint8_t byte);
+  void takeByte(std::uint8_t byte);
   void FinishExchange();
   // Drains, purges and writes the request; false (with ExchangeEnd set) when it did not go out.
-  bool SendRequest(std::size_t frameLength);
-  bool EndUnsent(platform::SysError error);
-  void WaitForAnswer();
-  void ResetReceiver();
-  Clock::time_point Now() const { return device_ ? device_->clockNow() : Clock::now(); }
+  bool sendRequest(std::size_t frameLength);
+  bool endUnsent(platform::SysError error);
+  void waitForAnswer();
+  void resetReceiver();
+  Clock::time_point now() const { return device_ ? device_->clockNow() : Clock::now(); }
 
   platform::SerialPorts& ports_;
   std::unique_ptr<platform::SerialDevice> device_;

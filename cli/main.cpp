@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  return cli::runCommandLine(argc, argv, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+  return cli::runCommandLine(argc, argv, std::cout, std::cerr, platform::standardErrorIsTerminal());
 }

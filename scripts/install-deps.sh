@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency from Debian 12's packages.
-# Safe to run again: apt-get skips what is already there. Packages named as arguments are
-# installed as well (scripts/install-windows-deps.sh adds the cross build's).
+# Safe to run again: what is installed already is skipped. Packages named as arguments are
+# installed as well.
 set -euo pipefail
 
 packages=(
@@ -18,15 +18,4 @@ packages=(
   "$@"
 )
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+exec bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"

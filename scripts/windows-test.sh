@@ -1,45 +1,46 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows programs and tests with MinGW-w64 and runs the tests under Wine, on
-# simulated registers: pseudo-terminals that a fresh Wine prefix maps to COM names.
-# Self-contained and safe to run again. Wine runs only where the machine's real serial ports are
-# hidden, because Wine maps every /dev/ttyS* to a COM name by itself.
+# Cross-builds the Windows programs and tests with MinGW-w64 and a static Qt, and runs them under
+# Wine on simulated registers: pseudo-terminals that a fresh Wine prefix maps to COM names.
+# Self-contained and safe to run again; the first run on a machine builds Qt (about an hour).
+# Wine runs where the machine's serial ports do not exist (scripts/run-without-serial-ports.sh),
+# because it maps every serial device it finds to a COM name by itself.
+# Usage: bash scripts/windows-test.sh [--screenshot FILE]   (FILE: the window after its search)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-real_serial_ports() {
-  local pattern
-  for pattern in '/dev/ttyS*' '/dev/ttyUSB*' '/dev/ttyACM*' '/dev/ttyAMA*'; do
-    compgen -G "$pattern" >/dev/null && return 0
-  done
-  return 1
-}
-
-if real_serial_ports; then
-  for hider in "${SPEEDCONF_WITHOUT_SERIAL_PORTS:-}" "$root/../shared/tools/without-serial-ports" \
-               /work/shared/tools/without-serial-ports; do
-    if [ -n "$hider" ] && [ -f "$hider" ]; then exec bash "$hider" bash "$0" "$@"; fi
-  done
-  echo "windows-test: no without-serial-ports tool found; refusing to run Wine beside real serial ports" >&2
-  exit 1
+screenshot=
+if [ "${1:-}" = --screenshot ]; then
+  [ -n "${2:-}" ] || { echo "usage: $0 [--screenshot FILE]" >&2; exit 2; }
+  screenshot=$(realpath -m "$2")
 fi
 
-started=$(date +%s)
-say() { echo "== windows-test [$(($(date +%s) - started)) s] $*"; }
+export SPEEDCONF_TEST_STARTED=${SPEEDCONF_TEST_STARTED:-$(date +%s)}
+say() { echo "== windows-test [$(($(date +%s) - SPEEDCONF_TEST_STARTED)) s] $*"; }
 
-say "packages"
-bash scripts/install-windows-deps.sh
+if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
+  say "packages"
+  bash scripts/install-windows-deps.sh
 
-# The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small
-# build, so that nothing of the window's or the tests' set-up stands in its way.
-say "native build of regsim"
-cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEEDCONF_WITH_QT=OFF \
-  -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF >/dev/null
-cmake --build build/windows-host --target regsim -j2 >/dev/null
+  say "Qt for MinGW-w64"
+  SPEEDCONF_QT_MINGW_DIR=$(bash scripts/build-qt-mingw.sh | tail -n1)
+  export SPEEDCONF_QT_MINGW_DIR
 
-say "cross build"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j2 >/dev/null
+  # The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small
+  # build, so that nothing of the window's or the tests' set-up stands in its way.
+  say "native build of regsim"
+  cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEEDCONF_WITH_QT=OFF \
+    -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/windows-host --target regsim -j2 >/dev/null
+
+  say "cross build"
+  cmake --preset windows -DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR" >/dev/null
+  cmake --build --preset windows -j2 >/dev/null
+
+  say "Wine on a virtual display, without the machine's serial ports"
+  SPEEDCONF_WINE_STAGE=1 exec bash scripts/run-without-serial-ports.sh \
+    xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 
 work=$(mktemp -d /tmp/speedconf-wine.XXXXXX)
 # Wine keeps its server's socket folder under TMPDIR: inside the work folder, it goes with it.
@@ -54,6 +55,10 @@ stop_all() {
   rm -rf "$work"
 }
 trap stop_all EXIT
+fail() {
+  echo "windows-test: $*" >&2
+  exit 1
+}
 
 # Starts one simulated register for a COM name: start_register COMn REGSIM-ARGUMENTS...
 declare -A com_port
@@ -69,9 +74,8 @@ start_register() {
     fi
     sleep 0.1
   done
-  echo "windows-test: regsim $* printed no port" >&2
   cat "$out" >&2
-  exit 1
+  fail "regsim $* printed no port"
 }
 
 say "simulated registers"
@@ -86,6 +90,11 @@ say "Wine prefix $WINEPREFIX"
 # output, so a pipe would wait for the server to exit.
 wineserver -p >"$work/wineserver.log" 2>&1
 wineboot -i >"$work/wineboot.log" 2>&1
+
+# Whatever Wine found by itself would be a real port: there must be none.
+found=$(wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' 2>/dev/null | tr -d '\r' | grep -i 'COM[0-9]' || true)
+[ -z "$found" ] || fail "Wine mapped serial ports of this machine: $found"
+
 # Each COM name links to its pseudo-terminal in the prefix's device folder, and is listed under
 # SERIALCOMM as Windows lists its ports. (Ports given to Wine's mount manager instead open as
 # devices that refuse the communications calls.)
@@ -105,14 +114,46 @@ if [ -f "$cli" ]; then
   say "speedconf-cli.exe under Wine"
   wine "$cli" ports | tr -d '\r' >"$work/ports.txt"
   for name in "${!com_port[@]}"; do
-    grep -qx "$name" "$work/ports.txt" || { echo "windows-test: 'ports' did not list $name" >&2; exit 1; }
+    grep -qx "$name" "$work/ports.txt" || fail "'ports' did not list $name"
   done
   wine "$cli" --json scan COM9 | tr -d '\r' >"$work/scan.json"
   grep -q '"outcome":"found","port":"COM9","speed":19200' "$work/scan.json" ||
-    { echo "windows-test: 'scan COM9' did not find the register at 19200:" >&2; cat "$work/scan.json" >&2; exit 1; }
+    { cat "$work/scan.json" >&2; fail "'scan COM9' did not find the register at 19200"; }
 fi
 
 say "tests under Wine"
 ctest --test-dir build/windows --output-on-failure
+
+# The window as a user drives it: list the ports, search them, read the port of the register
+# found last from its field through the clipboard. The test registers have been through the
+# tests above: COM12's has vanished by now.
+say "speedconf.exe under Wine"
+wine build/windows/app/speedconf.exe >"$work/speedconf.log" 2>&1 &
+window=$(timeout 60 xdotool search --sync --name "Конфигуратор скорости" | head -n1) ||
+  fail "the window of speedconf.exe did not appear"
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+sleep 1
+click 76 364   # Button1: list the ports
+sleep 1
+click 256 364  # Button2: search them
+box=
+for _ in $(seq 240); do
+  box=$(xdotool search --onlyvisible --name '^speedconf$' 2>/dev/null | head -n1 || true)
+  [ -n "$box" ] && break
+  sleep 0.5
+done
+[ -n "$box" ] || fail "the window's search did not end"
+xdotool windowfocus --sync "$box" key Return
+sleep 1
+if [ -n "$screenshot" ]; then
+  mkdir -p "$(dirname "$screenshot")"
+  import -window "$window" "$screenshot"
+  say "screenshot $screenshot"
+fi
+click 524 24   # Edit1: the port of the register found last
+xdotool key ctrl+a ctrl+c
+sleep 1
+found=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)
+[ "$found" = COM10 ] || fail "the window's search ended on \"$found\", not on the register at COM10"
 
 say "done"

@@ -26,7 +26,8 @@ started=$(date +%s)
 say() { echo "== build-qt-mingw [$(($(date +%s) - started)) s] $*" >&2; }
 
 say "packages"
-bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev perl >&2
+bash "$root/scripts/install-packages.sh" cmake ninja-build g++-mingw-w64-x86-64-posix dpkg-dev perl \
+  qt6-base-dev qt6-base-dev-tools >&2
 
 # The source comes from Debian's archive: a deb-src entry for bookworm, added once.
 sources=/etc/apt/sources.list.d/speedconf-bookworm-src.sources
@@ -54,29 +55,13 @@ if [ -z "$source_dir" ] || [ ! -f "$source_dir/CMakeLists.txt" ]; then
   source_dir=$(find "$work" -maxdepth 1 -type d -name "qt6-base-$qt_version*" | head -n1)
 fi
 
-# Its own toolchain: the project's one also finds Wine for running tests, which Qt's build
-# does not need.
-toolchain="$work/mingw-w64-x86_64.cmake"
-cat >"$toolchain" <<'EOF'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-EOF
-
 build_dir="$work/build"
 say "configure ($source_dir)"
 # A build folder left by a failed run is configured again and goes on where it stopped.
 # Debian's repacked source lacks the tablet header, hence no tablet events. Everything the
 # window does not use is off, to keep the build short.
 cmake -S "$source_dir" -B "$build_dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64-compilers.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DQT_HOST_PATH=/usr \
@@ -97,7 +82,8 @@ cmake --build "$build_dir" --parallel "$jobs" >"$work/build.log" 2>&1 ||
 
 say "install into $prefix"
 cmake --install "$build_dir" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
-rm -rf "$build_dir"
+# The logs stay beside the result; the source and the objects go.
+rm -rf "$build_dir" "$source_dir"
 date -u +"%Y-%m-%dT%H:%M:%SZ built in $(($(date +%s) - started)) s" >"$stamp"
 say "done"
 echo "$prefix"

@@ -131,8 +131,13 @@ say "speedconf.exe under Wine"
 wine build/windows/app/speedconf.exe >"$work/speedconf.log" 2>&1 &
 window=$(timeout 60 xdotool search --sync --name "Конфигуратор скорости" | head -n1) ||
   fail "the window of speedconf.exe did not appear"
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 sleep 1
+# Without a window manager Wine draws the frame itself, inside the X window: the form (578 x 383)
+# sits below the caption, framed alike on three sides.
+read -r width height < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p')
+frame=$(((width - 578) / 2))
+caption=$((height - 383 - frame))
+click() { xdotool mousemove --window "$window" $(($1 + frame)) $(($2 + caption)) click 1; }
 click 76 364   # Button1: list the ports
 sleep 1
 click 256 364  # Button2: search them

@@ -134,9 +134,9 @@ window=$(timeout 60 xdotool search --sync --name "Конфигуратор ск�
 sleep 1
 # Without a window manager Wine draws the frame itself, inside the X window: the form (578 x 383)
 # sits below the caption, framed alike on three sides.
-read -r width height < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p')
-frame=$(((width - 578) / 2))
-caption=$((height - 383 - frame))
+eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
+frame=$(((WIDTH - 578) / 2))
+caption=$((HEIGHT - 383 - frame))
 click() { xdotool mousemove --window "$window" $(($1 + frame)) $(($2 + caption)) click 1; }
 click 76 364   # Button1: list the ports
 sleep 1

@@ -5,6 +5,7 @@
 #include <QMetaProperty>
 #include <QWidget>
 
+#include "platform/platform_id.h"
 #include "ui_port_form.h"
 
 namespace {
@@ -50,7 +51,10 @@ QVariant otherValue(const QMetaProperty& property, const QVariant& current) {
   return current.toInt() + 65;
 }
 
+// The form and the values name pseudo-terminals, which the port name rule takes on every
+// platform but the Windows families.
 TEST(PortControlIconTest, EveryStoredPropertyOfTheComponentPassesThrough) {
+  const platform::ScopedPlatformId other(platform::kPlatformOther);
   TPortControlIcon icon;
   TPortControl& component = *icon.component();
   for (const QByteArray& name : storedNames()) {
@@ -72,6 +76,7 @@ TEST(PortControlIconTest, EveryStoredPropertyOfTheComponentPassesThrough) {
 }
 
 TEST(PortControlIconTest, GeneratedFormMakesTheComponentWithItsSavedSettingsAndShowsNothing) {
+  const platform::ScopedPlatformId other(platform::kPlatformOther);
   QWidget form;
   Ui::PortForm ui;
   ui.setupUi(&form);

@@ -122,7 +122,10 @@ if [ -f "$cli" ]; then
 fi
 
 say "tests under Wine"
-ctest --test-dir build/windows --output-on-failure
+# Not yet run here: tests that name Linux ports (pts/N, ttyS0, made-up names) under the
+# platform's own port name rule, which on Windows takes COM names only.
+linux_named='^(PortOnFakeDevice\.|PortControlLifetime\.|PortControlSettings\.OpenPortGivesTheDriverTheTableValues|PortNameRule\.|app\.(form|search|speed_change)_test$)'
+ctest --test-dir build/windows --output-on-failure -E "$linux_named"
 
 # The window as a user drives it: list the ports, search them, read the port of the register
 # found last from its field through the clipboard. The test registers have been through the
@@ -149,7 +152,7 @@ for _ in $(seq 240); do
 done
 [ -n "$box" ] || fail "the window's search did not end"
 xdotool windowfocus --sync "$box" key Return
-sleep 1
+sleep 3  # the window repaints where the box was
 if [ -n "$screenshot" ]; then
   mkdir -p "$(dirname "$screenshot")"
   import -window "$window" "$screenshot"

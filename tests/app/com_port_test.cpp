@@ -44,7 +44,7 @@ class ComPortTest : public QObject {
 
     // To another speed and back, each change reaching the register at its current speed.
     for (const int speed : {57600, change->speed}) {
-      w.releaseOverRegister(changeRow);
+      w.clickRegister(changeRow);
       w.typeInto("ComboBox1", QString::number(speed));
       w.click("Button4");
       QVERIFY2(w.entries("ListBox2").value(changeRow).startsWith(entry(*change, speed)),

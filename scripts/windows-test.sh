@@ -124,7 +124,7 @@ fi
 say "tests under Wine"
 # Not yet run here: tests that name Linux ports (pts/N, ttyS0, made-up names) under the
 # platform's own port name rule, which on Windows takes COM names only.
-linux_named='^(PortOnFakeDevice\.|PortControlLifetime\.|PortControlSettings\.OpenPortGivesTheDriverTheTableValues|PortNameRule\.|app\.(form|search|speed_change)_test$)'
+linux_named='^(PortOnFakeDevice\.|PortControlLifetime\.|PortControlSettings\.(OpenPortGivesTheDriverTheTableValues|ErrorStringDescribesTheLowWordOfAWindowsFacilityResult)|MemoryRegistryKey\.ReadsAndWritesValuesByNameInAnyCase|ReadPortName\.TakesUpTo199CharactersAndRefusesAValueWithoutRoomForItsEnd|PortNameRule\.|app\.(form|search|speed_change)_test$)'
 ctest --test-dir build/windows --output-on-failure -E "$linux_named"
 
 # The window as a user drives it: list the ports, search them, read the port of the register

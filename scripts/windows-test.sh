@@ -122,10 +122,7 @@ if [ -f "$cli" ]; then
 fi
 
 say "tests under Wine"
-# Not yet run here: tests that name Linux ports (pts/N, ttyS0, made-up names) under the
-# platform's own port name rule, which on Windows takes COM names only.
-linux_named='^(PortOnFakeDevice\.|PortControlLifetime\.|PortControlSettings\.(OpenPortGivesTheDriverTheTableValues|ErrorStringDescribesTheLowWordOfAWindowsFacilityResult)|MemoryRegistryKey\.ReadsAndWritesValuesByNameInAnyCase|ReadPortName\.TakesUpTo199CharactersAndRefusesAValueWithoutRoomForItsEnd|PortNameRule\.|app\.(form|search|speed_change)_test$)'
-ctest --test-dir build/windows --output-on-failure -E "$linux_named"
+ctest --test-dir build/windows --output-on-failure
 
 # The window as a user drives it: list the ports, search them, read the port of the register
 # found last from its field through the clipboard. The test registers have been through the

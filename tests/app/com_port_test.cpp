@@ -26,7 +26,7 @@ class ComPortTest : public QObject {
       return QStringLiteral("%1;%2;").arg(QString::fromStdString(port.name)).arg(speed);
     };
 
-    Window w;
+    Window w(platform::platformId());  // the system's own: COM names
     w.click("Button1");
     QCOMPARE(w.entries("ListBox1"), names);
 

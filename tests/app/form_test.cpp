@@ -9,10 +9,9 @@
 #include <QRegularExpression>
 
 #include "application.h"
-#include "platform/posix/sysfs_port_device_class.h"
+#include "platform/memory_port_device_class.h"
 #include "portcontrol/port_control.h"
 #include "portcontrol/streaming.h"
-#include "testsupport/fake_sysfs.h"
 #include "window_fixture.h"
 
 using apptest::Window;
@@ -147,13 +146,16 @@ class FormTest : public QObject {
 
   // Ports of the same kind are told apart by what the system tells of them.
   void eachPortTellsWhatItIsInItsToolTip() {
-    FakeSysfs sysfs;
-    sysfs.serialBasePort("ttyS0", "pnp0/00:00", "pnp", "serial", "00:00:0", 0, 4);
-    sysfs.usbDevice("pci0000:00/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI");
-    sysfs.usbSerial("ttyUSB0", "pci0000:00/usb1/1-1", "ftdi_sio");
-    sysfs.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
-    platform::posix::SysfsPortDeviceClass ports(
-        sysfs.root(), [](std::string_view) { return -1; }, sysfs.devRoot());
+    // Two ports, of which the system knows a driver, and everything a USB adapter tells.
+    class IdentifiedPorts : public platform::MemoryPortDeviceClass {
+     public:
+      IdentifiedPorts() : MemoryPortDeviceClass({"ttyS0", "ttyUSB0"}) {}
+      platform::PortIdentity identify(const std::string& portName) override {
+        if (portName == "ttyS0") return {portName, "", "serial", "", "", "", "", ""};
+        return {portName, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                "ftdi_sio", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"};
+      }
+    } ports;
     const platform::ScopedPortDeviceClass listing(ports);
     Window w;
     w.click("Button1");
@@ -161,13 +163,12 @@ class FormTest : public QObject {
     QCOMPARE(w.entries("ListBox1"), QStringList({"ttyS0", "ttyUSB0"}));
     QCOMPARE(w.list("ListBox1")->item(0)->toolTip(), QStringLiteral("driver: serial"));
     QCOMPARE(w.list("ListBox1")->item(1)->toolTip(),
-             QString::fromStdString("by-id: " + sysfs.devRoot() +
-                                    "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
-                                    "driver: ftdi_sio\n"
-                                    "usb: 0403:6001\n"
-                                    "manufacturer: FTDI\n"
-                                    "product: FT232R USB UART\n"
-                                    "serial number: A50285BI"));
+             QStringLiteral("by-id: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+                            "driver: ftdi_sio\n"
+                            "usb: 0403:6001\n"
+                            "manufacturer: FTDI\n"
+                            "product: FT232R USB UART\n"
+                            "serial number: A50285BI"));
   }
 
   void ctrlClickMarksSeveralPorts() {

@@ -15,7 +15,7 @@ void giveDefaultAnswers(ScriptedRegister& reg, const std::string& model) {
   reg.answerAlways(0x27, answerFrame(0x27, "0000", ""));
 }
 
-Window::Window() { form.show(); }
+Window::Window(int platform) : platformId(platform) { form.show(); }
 
 QString Window::text(const char* editName) const { return child<QLineEdit>(editName)->text(); }
 

@@ -12,6 +12,7 @@
 #include "link/reglink.h"
 #include "message_box.h"
 #include "platform/memory_port_device_class.h"
+#include "platform/platform_id.h"
 #include "platform/port_device_class.h"
 #include "scripted_register.h"
 
@@ -45,10 +46,11 @@ void giveDefaultAnswers(ScriptedRegister& reg, const std::string& model);
 inline const std::string kParamsAnswer = "9600;1;001A;02;00;10;05;";
 
 // A window on its own link; the port listing lists `listed`, the link opens scripted registers
-// and, for other names, the system's ports (the simulator's pseudo-terminals).
+// and, for other names, the system's ports (the simulator's pseudo-terminals). The window runs
+// as on `platform`, by default one that takes the tests' Linux port names, on every system.
 class Window {
  public:
-  Window();
+  explicit Window(int platform = platform::kPlatformOther);
 
   template <typename T>
   T* child(const char* name) const {
@@ -65,6 +67,7 @@ class Window {
   void clickRegister(int row, Qt::MouseButton button = Qt::LeftButton);  // press and release
   void typeInto(const char* widgetName, const QString& text);            // Edit1 or ComboBox1
 
+  platform::ScopedPlatformId platformId;
   ScriptedPorts ports{platform::systemSerialPorts()};
   reglink::RegisterLink link{ports};
   std::unique_ptr<platform::MemoryPortDeviceClass> portClass;

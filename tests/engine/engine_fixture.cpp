@@ -34,10 +34,6 @@ std::string withBadChecksum(std::string frame) {
   return frame;
 }
 
-std::string devicePath(std::string_view port) {
-  return std::string(platform::deviceNamePrefix()) + std::string(port);
-}
-
 Result::Result(std::uint32_t flags, std::string_view code, std::vector<std::string> fieldTexts)
     : texts(std::move(fieldTexts)) {
   result.Flags = flags;

@@ -7,6 +7,7 @@
 
 #include "link/command_result.h"
 #include "platform/fake/fake_serial_device.h"
+#include "testsupport/device_path.h"
 #include "testsupport/frames.h"
 
 namespace enginetest {
@@ -15,14 +16,13 @@ namespace enginetest {
 // request carries SEQ 21h, its second 22h, and so on.
 std::string requestFrame(std::uint8_t seq, std::uint8_t command, std::string_view text);
 using testsupport::answerFrame;
+using testsupport::devicePath;
 // The same frame with one BCC digit off.
 std::string withBadChecksum(std::string frame);
 
 inline constexpr std::string_view kPassword = "538164;";
 inline constexpr std::string_view kIdentity = "MODEL;V1;RU;01.02.2003;500;100;4096;320;48;4;6;";
 
-// Where the link opens a port of this name on this system.
-std::string devicePath(std::string_view port);
 
 // A result as a link leaves it, built by hand: its fields point into its own storage.
 struct Result {

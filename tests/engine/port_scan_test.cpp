@@ -39,7 +39,7 @@ struct MixedPorts {
     ports.add(devicePath("reg"))
         .expect(enginetest::requestFrame(0x21, 0x80, enginetest::kPassword),
                 enginetest::answerFrame(0x21, 0x80, "0000", enginetest::kIdentity));
-    ports.failOpen(devicePath("busy"), EBUSY);
+    ports.failOpen(devicePath("busy"), platform::kErrorBusy);
     ports.add(devicePath("quiet1"));
     ports.add(devicePath("quiet2"));
     ports.add(devicePath("odd"))

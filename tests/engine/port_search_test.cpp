@@ -165,15 +165,17 @@ TEST(SearchPort, APortThatDoesNotOpenIsBusyWithItsReasonAndNoFurtherSpeeds) {
     std::string message;
   };
   const Case cases[] = {
-      {EBUSY, minicom, "held by 4242 (minicom)"},
-      {EBUSY, {}, "held by another process"},
-      {ENOENT, {}, "no such port (unplugged, or a wrong name)"},
+      {platform::kErrorBusy, minicom, "held by 4242 (minicom)"},
+      {platform::kErrorBusy, {}, "held by another process"},
+      {platform::kErrorNotFound, {}, "no such port (unplugged, or a wrong name)"},
+      {platform::kErrorNotSerialPort, {}, "not a serial port"},
+#ifndef _WIN32  // Windows answers a refused port as one in use, and has no such group
       {EACCES,
        {},
        "permission denied: add the user to the dialout group (sudo usermod -aG dialout $USER) and "
        "log in again"},
-      {platform::kErrorNotSerialPort, {}, "not a serial port"},
       {EMFILE, {}, "out of resources: too many open files, or no memory"},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -172,7 +172,7 @@ TEST(ChangeSpeed, TheCheckAtTheNewSpeedFindsTheRegisterOrSaysItDoesNotAnswer) {
     SpeedChangeCallbacks callbacks;
     callbacks.onStep = [&](const StepReport& step) {
       if (step.step == Step::WriteParams && c.portGoneAfter27h) {
-        ports.failOpen(devicePath("ttyS1"), ENOENT);
+        ports.failOpen(devicePath("ttyS1"), platform::kErrorNotFound);
       }
     };
     reglink::RegisterLink link(ports);
@@ -223,7 +223,7 @@ TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrTheChangeFailed) {
 
 TEST(ChangeSpeed, APortThatDoesNotOpenStopsAtOnceWithItsError) {
   FakeSerialPorts ports;
-  ports.failOpen(devicePath("ttyS1"), EBUSY, {{4242, "minicom"}});
+  ports.failOpen(devicePath("ttyS1"), platform::kErrorBusy, {{4242, "minicom"}});
   reglink::RegisterLink link(ports);
 
   const SpeedChangeReport report = changeSpeed(link, {"ttyS1", 9600, "38400"});
@@ -233,7 +233,7 @@ TEST(ChangeSpeed, APortThatDoesNotOpenStopsAtOnceWithItsError) {
   EXPECT_EQ(report.steps[0].step, Step::Open);
   EXPECT_EQ(report.steps[0].message, "Ошибка программы"_cp1251);
   EXPECT_EQ(report.steps[0].reason, Reason::OpenFailed);
-  EXPECT_EQ(report.steps[0].sysError, platform::SysError(EBUSY));
+  EXPECT_EQ(report.steps[0].sysError, platform::kErrorBusy);
   EXPECT_EQ(report.steps[0].holders, (std::vector<platform::PortHolder>{{4242, "minicom"}}));
   EXPECT_EQ(report.steps[0].detail, "held by 4242 (minicom)");
 }

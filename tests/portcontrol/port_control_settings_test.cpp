@@ -8,6 +8,7 @@
 #include "portcontrol/port_control.h"
 #include "portcontrol/port_name_rule.h"
 #include "portcontrol/streaming.h"
+#include "testsupport/device_path.h"
 
 namespace {
 
@@ -95,8 +96,9 @@ TEST(PortControlSettings, EnumerationsKeepTheirNamesAndOrder) {
 }
 
 TEST(PortControlSettings, OpenPortGivesTheDriverTheTableValues) {
+  const platform::ScopedPlatformId other(kPlatformOther);
   platform::fake::FakeSerialPorts ports;
-  platform::fake::FakeSerialDevice& device = ports.add("/dev/pts/1");
+  platform::fake::FakeSerialDevice& device = ports.add(testsupport::devicePath("pts/1"));
   TPortControl port(nullptr, ports);
   port.SetNumPort("pts/1");
 
@@ -176,6 +178,7 @@ TEST(PortNameRule, TakesPortNamesOfThePlatformOnly) {
       {kPlatformOther, longName, {}},
   };
   for (const Case& c : cases) {
+    const platform::ScopedPlatformId running(c.platform);  // the listing reads it too
     EXPECT_EQ(acceptedPortName(c.value, c.platform), c.taken) << c.platform << " " << c.value;
   }
 }
@@ -183,7 +186,7 @@ TEST(PortNameRule, TakesPortNamesOfThePlatformOnly) {
 TEST(PortNameRule, SetNumPortKeepsTheOldNameOnRefusalAndWhileOpen) {
   platform::ScopedPlatformId other(kPlatformOther);
   platform::fake::FakeSerialPorts ports;
-  ports.add("/dev/pts/1");
+  ports.add(testsupport::devicePath("pts/1"));
   TPortControl port(nullptr, ports);
   port.SetNumPort("pts/1");
   port.SetNumPort("../pts/2");
@@ -216,12 +219,18 @@ class DescribingPort : public TPortControl {
 TEST(PortControlSettings, ErrorStringDescribesTheLowWordOfAWindowsFacilityResult) {
   DescribingPort port;
   port.ErrorString(5);
+#ifdef _WIN32  // the system's own words, which differ by version and language
+  const std::string five = platform::systemErrorText(5) + "\r\n\nError = 0x5";
+  const std::string other = platform::systemErrorText(0x80070005u) + "\r\n\nError = 0x80070005";
+#else
   const std::string five = "Input/output error\r\n\nError = 0x5";
+  const std::string other = "Unknown error -2147024891\r\n\nError = 0x80070005";
+#endif
   EXPECT_EQ(port.Descr(), five);
   port.ErrorString(0x80080005u);
   EXPECT_EQ(port.Descr(), five);
   port.ErrorString(0x80070005u);  // another facility: described as it is
-  EXPECT_EQ(port.Descr(), "Unknown error -2147024891\r\n\nError = 0x80070005");
+  EXPECT_EQ(port.Descr(), other);
 }
 
 }  // namespace

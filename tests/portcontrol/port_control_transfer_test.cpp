@@ -6,17 +6,20 @@
 #include "fake_process_control.h"
 #include "platform/fake/fake_serial_device.h"
 #include "platform/platform_id.h"
+#include "platform/sys_error.h"
 #include "portcontrol/port_control.h"
+#include "testsupport/device_path.h"
 
 namespace {
 
 using platform::fake::Call;
+using testsupport::devicePath;
 using Process = FakeProcessControl::Call;
 
 // A component on a fake device named pts/1, with descriptions on.
 class PortOnFakeDevice : public ::testing::Test {
  protected:
-  PortOnFakeDevice() : device(ports.add("/dev/pts/1")), port(nullptr, ports, process) {
+  PortOnFakeDevice() : device(ports.add(devicePath("pts/1"))), port(nullptr, ports, process) {
     port.SetNumPort("pts/1");
     port.SetEnableDescr(true);
   }
@@ -34,8 +37,14 @@ class PortOnFakeDevice : public ::testing::Test {
 };
 
 // The component's description of a system error: the system's text, then its number in hex.
+// Windows words its texts by version and language: there they are the system's own.
+#ifdef _WIN32
+const std::string kDescribedEio = platform::systemErrorText(EIO) + "\r\n\nError = 0x5";
+const std::string kDescribedEbusy = platform::systemErrorText(EBUSY) + "\r\n\nError = 0x10";
+#else
 const std::string kDescribedEio = "Input/output error\r\n\nError = 0x5";
 const std::string kDescribedEbusy = "Device or resource busy\r\n\nError = 0x10";
+#endif
 
 struct WrongState {
   const char* operation;
@@ -69,7 +78,7 @@ const WrongState kWrongStates[] = {
 };
 
 TEST_F(PortOnFakeDevice, EachOperationRefusesTheWrongStateWithItsCodeAndText) {
-  ports.failOpen("/dev/pts/2", ENOENT);  // leaves a system error behind to be cleared
+  ports.failOpen(devicePath("pts/2"), ENOENT);  // leaves a system error behind to be cleared
   port.SetNumPort("pts/2");
   ASSERT_EQ(port.OpenPort(), -2);
   for (const WrongState& c : kWrongStates) {
@@ -106,7 +115,7 @@ TEST_F(PortOnFakeDevice, OpenRefusesAnOpenPortKeepingTheLastError) {
   EXPECT_EQ(port.OpenPort(), 0);
   EXPECT_EQ(port.Descr(), "");
   EXPECT_EQ(port.LastError(), 0u);
-  EXPECT_EQ(ports.openRequests(), (std::vector<std::string>{"/dev/pts/1", "/dev/pts/1"}));
+  EXPECT_EQ(ports.openRequests(), (std::vector<std::string>{devicePath("pts/1"), devicePath("pts/1")}));
 }
 
 TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
@@ -193,11 +202,11 @@ TEST_F(PortOnFakeDevice, OpenWithNoNameOrAnAbsentDeviceLeavesThePortClosed) {
   EXPECT_FALSE(unnamed.IsOpen());
   EXPECT_EQ(unnamed.LastError(), static_cast<std::uint32_t>(ENOENT));
 
-  ports.failOpen("/dev/pts/1", EBUSY);
+  ports.failOpen(devicePath("pts/1"), EBUSY);
   EXPECT_EQ(port.OpenPort(), -2);
   EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(port.Descr(), kDescribedEbusy);
-  EXPECT_EQ(ports.openRequests(), std::vector<std::string>{"/dev/pts/1"});
+  EXPECT_EQ(ports.openRequests(), std::vector<std::string>{devicePath("pts/1")});
 }
 
 TEST_F(PortOnFakeDevice, UnbufferedWriteSendsByteByByteAndCountsThoseSentBeforeAFailure) {
@@ -261,7 +270,7 @@ TEST_F(PortOnFakeDevice, BadBuffersFailWithoutTouchingMemory) {
   EXPECT_EQ(port.WriteData("abc", 3, nullptr), -18);
   EXPECT_EQ(port.ReadData(nullptr, 3, &count), -17);
   EXPECT_EQ(port.ReadData(buffer, 3, nullptr), -17);
-  EXPECT_EQ(port.LastError(), static_cast<std::uint32_t>(EINVAL));
+  EXPECT_EQ(port.LastError(), platform::kErrorInvalidArgument);
   EXPECT_EQ(device.written(), "");
 
   EXPECT_EQ(port.WriteData(nullptr, 0, &count), 0);
@@ -362,7 +371,7 @@ TEST_F(PortOnFakeDevice, TheSessionOutlivesClosePort) {
 TEST(PortControlLifetime, DestroyingTheComponentGivesBackASessionStillOpen) {
   platform::ScopedPlatformId other(platform::kPlatformOther);
   platform::fake::FakeSerialPorts ports;
-  ports.add("/dev/pts/1");
+  ports.add(devicePath("pts/1"));
   FakeProcessControl process;
   {
     TPortControl port(nullptr, ports, process);
@@ -372,7 +381,7 @@ TEST(PortControlLifetime, DestroyingTheComponentGivesBackASessionStillOpen) {
   }
   EXPECT_EQ(process.priorityClass, 32u);
   EXPECT_EQ(process.locked, nullptr);
-  EXPECT_FALSE(ports.isOpen("/dev/pts/1"));
+  EXPECT_FALSE(ports.isOpen(devicePath("pts/1")));
 }
 
 }  // namespace

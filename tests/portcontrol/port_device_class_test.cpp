@@ -29,9 +29,9 @@ TEST(MemoryRegistryKey, ReadsAndWritesValuesByNameInAnyCase) {
 
   std::uint8_t small = 0;
   size = 1;
-  EXPECT_EQ(key.queryValue("RxFIFO", nullptr, &small, size), static_cast<SysError>(EOVERFLOW));
+  EXPECT_EQ(key.queryValue("RxFIFO", nullptr, &small, size), platform::kErrorMoreData);
   EXPECT_EQ(size, 4u);
-  EXPECT_EQ(key.queryValue("TxFIFO", nullptr, &number, size), static_cast<SysError>(ENOENT));
+  EXPECT_EQ(key.queryValue("TxFIFO", nullptr, &number, size), platform::kErrorNotFound);
 
   const std::uint8_t bytes[] = {2, 16, 0, 0xC0};
   ASSERT_EQ(key.setValue("settings", platform::kRegistryBinary, bytes, 4), kSuccess);
@@ -56,8 +56,8 @@ TEST(ReadPortName, TakesUpTo199CharactersAndRefusesAValueWithoutRoomForItsEnd) {
       {{'C', 'O', 'M', '3', 0}, kSuccess, "COM3"},
       {{'c', 'o', 'm', '5'}, kSuccess, "com5"},  // stored without its zero
       {longestWithZero, kSuccess, longest},
-      {full, EOVERFLOW, ""},
-      {std::vector<std::uint8_t>(201, 'c'), EOVERFLOW, ""},
+      {full, platform::kErrorMoreData, ""},
+      {std::vector<std::uint8_t>(201, 'c'), platform::kErrorMoreData, ""},
   };
   for (const Case& c : cases) {
     auto values = std::make_shared<MemoryRegistryValues>();

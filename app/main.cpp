@@ -7,7 +7,9 @@
 #include "demo_mode.h"
 #include "link/register_link.h"
 #include "speedconf/version.h"
+#ifdef SPEEDCONF_WITH_TRACE
 #include "trace/trace_output.h"
+#endif
 
 // speedconf [--demo]: the window; with --demo it lists only the built-in simulated registers.
 int main(int argc, char** argv) {
@@ -27,9 +29,11 @@ int main(int argc, char** argv) {
   try {
     std::unique_ptr<app::DemoMode> demo;
     if (options.isSet(demoOption)) demo = std::make_unique<app::DemoMode>();
+#ifdef SPEEDCONF_WITH_TRACE
     // SPEEDCONF_TRACE=FILE: every byte on the line and each exchange, for a support engineer.
     const auto lineTrace = trace::traceFromEnvironment("SPEEDCONF_TRACE", std::cerr);
     if (lineTrace) reglink::defaultLink().setLineObserver(&lineTrace->observer());
+#endif
     const auto window = std::make_unique<TForm1>();
     Form1 = window.get();
     window->show();

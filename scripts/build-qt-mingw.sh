@@ -6,6 +6,7 @@
 # The result lives outside every build tree, keyed by the Qt version, and is reused as long as
 # its stamp file is there: the stamp is written only when the whole build has succeeded.
 # Prints the install folder on its last line. SPEEDCONF_QT_MINGW_DIR overrides the folder.
+# With --check it builds nothing: it prints the folder and succeeds only when Qt is there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,6 +18,10 @@ jobs=${SPEEDCONF_QT_JOBS:-2}
 if [ -f "$stamp" ]; then
   echo "$prefix"
   exit 0
+fi
+if [ "${1:-}" = --check ]; then
+  echo "$prefix"
+  exit 1
 fi
 
 sudo_cmd=()

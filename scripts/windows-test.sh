@@ -22,9 +22,20 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   say "packages"
   bash scripts/install-windows-deps.sh
 
-  say "Qt for MinGW-w64"
-  SPEEDCONF_QT_MINGW_DIR=$(bash scripts/build-qt-mingw.sh | tail -n1)
-  export SPEEDCONF_QT_MINGW_DIR
+  # A fresh machine builds Qt once (over an hour). In CI, where that would not fit, a machine
+  # without it cross-builds and tests everything but the window, and says so.
+  preset=windows
+  if [ -n "${CI:-}" ] && [ -z "${SPEEDCONF_QT_COLD_BUILD:-}" ] &&
+    ! qt_dir=$(bash scripts/build-qt-mingw.sh --check); then
+    preset=windows-cli
+    echo "windows-test: no Qt for MinGW-w64 in $qt_dir: the window is not built in this run." >&2
+    echo "windows-test: build it once with scripts/build-qt-mingw.sh (or SPEEDCONF_QT_COLD_BUILD=1)." >&2
+  else
+    say "Qt for MinGW-w64"
+    SPEEDCONF_QT_MINGW_DIR=$(bash scripts/build-qt-mingw.sh | tail -n1)
+    export SPEEDCONF_QT_MINGW_DIR
+  fi
+  export SPEEDCONF_WINDOWS_BUILD="build/$preset"
 
   # The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small
   # build, so that nothing of the window's or the tests' set-up stands in its way.
@@ -33,9 +44,9 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
     -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF >/dev/null
   cmake --build build/windows-host --target regsim -j2 >/dev/null
 
-  say "cross build"
-  cmake --preset windows -DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR" >/dev/null
-  cmake --build --preset windows -j2 >/dev/null
+  say "cross build ($preset)"
+  cmake --preset "$preset" ${SPEEDCONF_QT_MINGW_DIR:+-DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR"} >/dev/null
+  cmake --build --preset "$preset" -j2 >/dev/null
 
   say "Wine on a virtual display, without the machine's serial ports"
   SPEEDCONF_WINE_STAGE=1 exec bash scripts/run-without-serial-ports.sh \
@@ -109,7 +120,8 @@ found=$(wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' 2>/dev/null | tr -d 
 } >"$work/ports.reg"
 wine regedit /S "$(winepath -w "$work/ports.reg")" >>"$work/wineboot.log" 2>&1
 
-cli=build/windows/cli/speedconf-cli.exe
+build=$SPEEDCONF_WINDOWS_BUILD
+cli=$build/cli/speedconf-cli.exe
 if [ -f "$cli" ]; then
   say "speedconf-cli.exe under Wine"
   wine "$cli" ports | tr -d '\r' >"$work/ports.txt"
@@ -122,13 +134,17 @@ if [ -f "$cli" ]; then
 fi
 
 say "tests under Wine"
-ctest --test-dir build/windows --output-on-failure
+ctest --test-dir "$build" --output-on-failure
 
 # The window as a user drives it: list the ports, search them, read the port of the register
 # found last from its field through the clipboard. The test registers have been through the
 # tests above: COM12's has vanished by now.
+if [ ! -f "$build/app/speedconf.exe" ]; then
+  say "done, without the window"
+  exit 0
+fi
 say "speedconf.exe under Wine"
-wine build/windows/app/speedconf.exe >"$work/speedconf.log" 2>&1 &
+wine "$build/app/speedconf.exe" >"$work/speedconf.log" 2>&1 &
 window=$(timeout 60 xdotool search --sync --name "Конфигуратор скорости" | head -n1) ||
   fail "the window of speedconf.exe did not appear"
 sleep 1

@@ -17,6 +17,13 @@ fi
 
 export SPEEDCONF_TEST_STARTED=${SPEEDCONF_TEST_STARTED:-$(date +%s)}
 say() { echo "== windows-test [$(($(date +%s) - SPEEDCONF_TEST_STARTED)) s] $*"; }
+# Runs a build step quietly; when it fails, shows the end of what it said.
+quiet() {
+  local log
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || { tail -n 60 "$log" >&2; rm -f "$log"; return 1; }
+  rm -f "$log"
+}
 
 if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   say "packages"
@@ -40,13 +47,13 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   # The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small
   # build, so that nothing of the window's or the tests' set-up stands in its way.
   say "native build of regsim"
-  cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEEDCONF_WITH_QT=OFF \
-    -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF >/dev/null
-  cmake --build build/windows-host --target regsim -j2 >/dev/null
+  quiet cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEEDCONF_WITH_QT=OFF \
+    -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF
+  quiet cmake --build build/windows-host --target regsim -j2
 
   say "cross build ($preset)"
-  cmake --preset "$preset" ${SPEEDCONF_QT_MINGW_DIR:+-DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR"} >/dev/null
-  cmake --build --preset "$preset" -j2 >/dev/null
+  quiet cmake --preset "$preset" ${SPEEDCONF_QT_MINGW_DIR:+-DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR"}
+  quiet cmake --build --preset "$preset" -j2
 
   say "Wine on a virtual display, without the machine's serial ports"
   SPEEDCONF_WINE_STAGE=1 exec bash scripts/run-without-serial-ports.sh \

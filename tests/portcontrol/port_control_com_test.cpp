@@ -50,7 +50,7 @@ TEST(PortControlOnComPort, SessionAtRealTimePriorityCarriesARequestAndItsAnswer)
 
   const std::string password = std::string(reglink::kRegisterPassword) + ";";
   char request[64] = {};
-  const std::size_t length = reglink::BuildRequestFrame(request, 1, 0x80, password.c_str(), password.size());
+  const std::size_t length = reglink::buildRequestFrame(request, 1, 0x80, password.c_str(), password.size());
   std::uint32_t written = 0;
   port.SetBuffering(true);
   ASSERT_EQ(port.WriteData(request, static_cast<std::uint32_t>(length), &written), 0) << port.Descr();

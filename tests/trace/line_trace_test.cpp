@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,31 @@ struct RecordList : RecordSink {
 // The link's clock starts at its own zero; the wall clock of that moment is 12:00 on a fixed day.
 const Clock::time_point kStart{};
 const ClockAnchor kAnchor{kStart, sys_days{year{2026} / 12 / 12} + hours{12}};
+
+// Holds each thread until all have reached the same step. Not std::barrier: under MinGW's threads
+// in Wine its wait now and then never returns. A step that is not reached in time fails the test.
+class Steps {
+ public:
+  explicit Steps(int threads) : threads_(threads) {}
+  void arriveAndWait() {
+    std::unique_lock lock(mutex_);
+    const int step = step_;
+    if (++arrived_ == threads_) {
+      arrived_ = 0;
+      ++step_;
+      next_.notify_all();
+      return;
+    }
+    EXPECT_TRUE(next_.wait_for(lock, seconds{10}, [&] { return step_ != step; }));
+  }
+
+ private:
+  const int threads_;
+  std::mutex mutex_;
+  std::condition_variable next_;
+  int arrived_ = 0;
+  int step_ = 0;
+};
 
 void send(LineTrace& trace, std::string_view bytes, Clock::time_point at) {
   trace.sent(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), at);
@@ -152,17 +178,17 @@ TEST(LineTrace, LinksOnSeveralThreadsKeepTheirOwnPort) {
   constexpr int kLinks = 4;
   RecordList list;
   LineTrace trace({&list}, kAnchor);
-  std::barrier step(kLinks);
+  Steps step(kLinks);
   std::vector<std::jthread> links;
   for (int n = 0; n < kLinks; ++n) {
     links.emplace_back([&trace, &step, n] {
       const std::string port = "pts/" + std::to_string(n);
       trace.opened(port.c_str(), 9600, kStart);
-      step.arrive_and_wait();
+      step.arriveAndWait();
       send(trace, port, kStart);
-      step.arrive_and_wait();
+      step.arriveAndWait();
       receive(trace, port, kStart);
-      step.arrive_and_wait();
+      step.arriveAndWait();
       trace.exchangeDone(reglink::TCommandResult{}, kStart);
     });
   }

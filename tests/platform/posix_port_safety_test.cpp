@@ -132,10 +132,10 @@ TEST_F(PtyTest, OpenFailuresSayWhy) {
        devicePath(), PortOpenReason::PermissionDenied},
       {"out of resources",
        [&] {
-         // The sanitizers' first type check of a call on the ports needs descriptors of its
-         // own: made here, while there are some.
+         // The sanitizers' first type checks on the way through an open need descriptors of
+         // their own: a first open makes them while there are some.
          SysError warmUp = platform::kSuccess;
-         if (ports_->open("/dev/pts/no-such-port", warmUp) != nullptr) return false;
+         if (ports_->open(devicePath(), warmUp) == nullptr) return false;
          const int next = dup(0);
          close(next);
          const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};

@@ -141,7 +141,9 @@ if [ -f "$cli" ]; then
 fi
 
 say "tests under Wine"
-ctest --test-dir "$build" --output-on-failure
+# SPEEDCONF_CTEST_ARGS narrows the run for a developer, e.g. "-R app".
+# shellcheck disable=SC2086
+ctest --test-dir "$build" --output-on-failure ${SPEEDCONF_CTEST_ARGS:-}
 
 # The window as a user drives it: list the ports, search them, read the port of the register
 # found last from its field through the clipboard. The test registers have been through the

@@ -1,5 +1,4 @@
 #include "Unit1.h"
-
 #include "message_box.h"
 #include "platform/port_device_class.h"
 #include "portcontrol/port_control.h"

@@ -52,8 +52,8 @@ void exchangeAt(int speed) {
   link.CloseLink();
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
-  std::printf("| %d | %.1f ms | %.1f ms | %.1f ms | %+.2f ms | %+.2f ms |\n", speed, inherent, median,
-              times.back(), median - inherent, times.back() - inherent);
+  std::printf("| %d | %.1f ms | %.1f ms | %.1f ms | %+.2f ms | %+.2f ms |\n", speed, inherent,
+              median, times.back(), median - inherent, times.back() - inherent);
 }
 
 void cpuThroughSilence() {
@@ -67,14 +67,17 @@ void cpuThroughSilence() {
   const double wall = Ms(Clock::now() - start).count();
   const double cpu = cpuMs() - cpuBefore;
   link.CloseLink();
-  std::printf("\nOne exchange with no answer: %.0f ms wall, %.2f ms CPU (user + system)\n", wall, cpu);
+  std::printf("\nOne exchange with no answer: %.0f ms wall, %.2f ms CPU (user + system)\n", wall,
+              cpu);
 }
 
 }  // namespace
 
 int main() {
-  std::printf("| speed | inherent | median | worst of %d | median above inherent | worst above inherent |\n",
-              kExchanges);
+  std::printf(
+      "| speed | inherent | median | worst of %d | median above inherent | worst above inherent "
+      "|\n",
+      kExchanges);
   std::printf("|---|---|---|---|---|---|\n");
   for (int speed : reglink::kSearchSpeeds) exchangeAt(speed);
   cpuThroughSilence();

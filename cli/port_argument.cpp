@@ -19,7 +19,8 @@ bool hasSoundComponents(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = name.find('/', start);
-    const std::string_view part = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    const std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -31,7 +32,8 @@ bool hasSoundComponents(std::string_view name) {
 std::optional<std::string> portNameFromArgument(std::string_view argument,
                                                 std::string_view devicePrefix, std::string& error) {
   std::string_view name = argument;
-  if (!devicePrefix.empty() && name.starts_with(devicePrefix)) name.remove_prefix(devicePrefix.size());
+  if (!devicePrefix.empty() && name.starts_with(devicePrefix))
+    name.remove_prefix(devicePrefix.size());
   const std::string quoted = "\"" + std::string(argument) + "\"";
   if (name.empty()) {
     error = "empty port name " + quoted;

@@ -20,7 +20,8 @@ void check(bool condition) {
 }
 
 void checkResult(const reglink::TCommandResult& result) {
-  const std::uint32_t linkFlags = result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED | reglink::CR_BAD_CHECKSUM);
+  const std::uint32_t linkFlags =
+      result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED | reglink::CR_BAD_CHECKSUM);
   check(linkFlags == 0 || linkFlags == result.Flags);
   check((linkFlags & (linkFlags - 1)) == 0);
   check(result.FieldCount >= 0 && result.FieldCount <= 20);
@@ -30,7 +31,8 @@ void checkResult(const reglink::TCommandResult& result) {
   }
   check(std::strlen(result.ErrorCode) < sizeof result.ErrorCode);
   check(std::strlen(result.AnswerText) <= 128);
-  check(result.RawAnswerLength < sizeof result.RawAnswer && result.RawAnswer[result.RawAnswerLength] == '\0');
+  check(result.RawAnswerLength < sizeof result.RawAnswer &&
+        result.RawAnswer[result.RawAnswerLength] == '\0');
   std::string text;
   reglink::ComposeErrorText(text, result);
 }
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view answer(reinterpret_cast<const char*>(data + 1), size - 1);
 
   platform::fake::FakeSerialPorts ports;
-  platform::fake::FakeSerialDevice& device = ports.add(std::string(platform::deviceNamePrefix()) + "ttyS0");
+  platform::fake::FakeSerialDevice& device =
+      ports.add(std::string(platform::deviceNamePrefix()) + "ttyS0");
   reglink::RegisterLink link(ports);
   if (link.OpenLink("ttyS0", 9600) == -1) std::abort();
   // Twice, so the second exchange starts from whatever state the first one left.

@@ -35,7 +35,8 @@ SysError readPortName(RegistryKey& key, std::string& name) {
 
 bool isSerialPortName(const std::string& name) {
   const int id = platformId();
-  if (id == kPlatformWindows95 || id == kPlatformWindowsNT) return startsWithIgnoringCase(name, "com");
+  if (id == kPlatformWindows95 || id == kPlatformWindowsNT)
+    return startsWithIgnoringCase(name, "com");
   return !name.empty();
 }
 

@@ -36,14 +36,21 @@ int main(int argc, char** argv) {
   sim::Fault fault = sim::Fault::None;
   int count = 1, busy = 0, silentPorts = 0;
   bool demo = false;
-  app.add_option("--speed", config.speed, "line speed the register answers at")->capture_default_str();
+  app.add_option("--speed", config.speed, "line speed the register answers at")
+      ->capture_default_str();
   app.add_option("--model", model, "model name (UTF-8)");
-  app.add_option("--fault", fault, "misbehaviour")->transform(CLI::CheckedTransformer(kFaults, CLI::ignore_case));
-  app.add_option("--error-code", config.errorCode, "result code for --fault error-code")->capture_default_str();
-  app.add_option("--password", config.password, "the register's access password")->capture_default_str();
-  app.add_option("--count", count, "number of such registers")->check(CLI::Range(0, 64))->capture_default_str();
+  app.add_option("--fault", fault, "misbehaviour")
+      ->transform(CLI::CheckedTransformer(kFaults, CLI::ignore_case));
+  app.add_option("--error-code", config.errorCode, "result code for --fault error-code")
+      ->capture_default_str();
+  app.add_option("--password", config.password, "the register's access password")
+      ->capture_default_str();
+  app.add_option("--count", count, "number of such registers")
+      ->check(CLI::Range(0, 64))
+      ->capture_default_str();
   app.add_option("--busy", busy, "also start this many busy ports")->check(CLI::Range(0, 64));
-  app.add_option("--silent", silentPorts, "also start this many silent ports")->check(CLI::Range(0, 64));
+  app.add_option("--silent", silentPorts, "also start this many silent ports")
+      ->check(CLI::Range(0, 64));
   app.add_flag("--demo", demo, "start the demonstration set instead");
   CLI11_PARSE(app, argc, argv);
   if (!model.empty()) config.identity[0] = platform::cp1251::fromUtf8(model);
@@ -66,9 +73,13 @@ int main(int argc, char** argv) {
       demoSet = std::make_unique<sim::DemoSet>();
       names = demoSet->portNames();
     } else {
-      for (int i = 0; i < count; ++i) names.push_back(registers.emplace_back(std::make_unique<sim::SimulatedRegister>(config))->portName());
-      for (int i = 0; i < busy; ++i) names.push_back(busyPorts.emplace_back(std::make_unique<sim::BusyPort>())->portName());
-      for (int i = 0; i < silentPorts; ++i) names.push_back(silent.emplace_back(std::make_unique<sim::SilentPort>())->portName());
+      for (int i = 0; i < count; ++i)
+        names.push_back(
+            registers.emplace_back(std::make_unique<sim::SimulatedRegister>(config))->portName());
+      for (int i = 0; i < busy; ++i)
+        names.push_back(busyPorts.emplace_back(std::make_unique<sim::BusyPort>())->portName());
+      for (int i = 0; i < silentPorts; ++i)
+        names.push_back(silent.emplace_back(std::make_unique<sim::SilentPort>())->portName());
     }
     for (const auto& name : names) std::cout << name << '\n';
     std::cout.flush();

@@ -29,11 +29,11 @@ TCommandResult* RegisterLink::GetRegisterParams(const char* password, int* statu
   return SendCommand(kGetRegisterParams, parameterText_);
 }
 
-TCommandResult* RegisterLink::SetRegisterParams(const char* password, int speed, int p2, int p3, int p4,
-                                                int p5, int p6, int p7, int* status) {
-  std::snprintf(parameterText_, sizeof parameterText_, "%s;%i;%i;%04X;%02X;%02X;%02X;%02i;", orEmpty(password), speed,
-                p2, static_cast<unsigned>(p3), static_cast<unsigned>(p4), static_cast<unsigned>(p5),
-                static_cast<unsigned>(p6), p7);
+TCommandResult* RegisterLink::SetRegisterParams(const char* password, int speed, int p2, int p3,
+                                                int p4, int p5, int p6, int p7, int* status) {
+  std::snprintf(parameterText_, sizeof parameterText_, "%s;%i;%i;%04X;%02X;%02X;%02X;%02i;",
+                orEmpty(password), speed, p2, static_cast<unsigned>(p3), static_cast<unsigned>(p4),
+                static_cast<unsigned>(p5), static_cast<unsigned>(p6), p7);
   clearStatus(status);
   return SendCommand(kSetRegisterParams, parameterText_);
 }

@@ -73,7 +73,8 @@ constexpr Named kNamedCommands[] = {
 constexpr std::array<const char*, kLastCode - kFirstCode + 1> kCommandNames = [] {
   std::array<const char*, kLastCode - kFirstCode + 1> names{};
   for (const char*& name : names) name = "";
-  for (const Named& named : kNamedCommands) names[static_cast<std::size_t>(named.code - kFirstCode)] = named.text;
+  for (const Named& named : kNamedCommands)
+    names[static_cast<std::size_t>(named.code - kFirstCode)] = named.text;
   return names;
 }();
 

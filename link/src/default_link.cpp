@@ -11,7 +11,9 @@ int OpenLink(const char* portName, int baud) { return defaultLink().OpenLink(por
 
 void CloseLink() { defaultLink().CloseLink(); }
 
-TCommandResult* SendCommand(int command, const char* text) { return defaultLink().SendCommand(command, text); }
+TCommandResult* SendCommand(int command, const char* text) {
+  return defaultLink().SendCommand(command, text);
+}
 
 TCommandResult* GetDiagnosticInfo(const char* password, int* status) {
   return defaultLink().GetDiagnosticInfo(password, status);
@@ -21,8 +23,8 @@ TCommandResult* GetRegisterParams(const char* password, int* status) {
   return defaultLink().GetRegisterParams(password, status);
 }
 
-TCommandResult* SetRegisterParams(const char* password, int speed, int p2, int p3, int p4, int p5, int p6,
-                                  int p7, int* status) {
+TCommandResult* SetRegisterParams(const char* password, int speed, int p2, int p3, int p4, int p5,
+                                  int p6, int p7, int* status) {
   return defaultLink().SetRegisterParams(password, speed, p2, p3, p4, p5, p6, p7, status);
 }
 

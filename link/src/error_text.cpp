@@ -12,8 +12,8 @@ using namespace platform::cp1251::literals;
 constexpr const char* kUnknown = "Unknown error!";
 
 constexpr const char* kEquipmentDetails[] = {
-    kUnknown,       "Printer error!", "RAM error!",        "CRC error!",
-    "Flash memory error!", "Display error!", "Clock error!", "Power down error!",
+    kUnknown,         "Printer error!", "RAM error!",        "CRC error!", "Flash memory error!",
+    "Display error!", "Clock error!",   "Power down error!",
 };
 constexpr const char* kFiscalMemoryDetails[] = {
     "No free space for writing error!",
@@ -30,12 +30,9 @@ constexpr const char* kModeDetails[] = {
     "Command can't be executed when day is opened/unopened!",
 };
 constexpr const char* kGoodsDetails[] = {
-    "No free space for command execution!",
-    "Record length more than maximum!",
-    "There is no such item code!",
-    "Index is outside the limits of database!",
-    "Item with this code already exists!",
-    "Disabled tax group!",
+    "No free space for command execution!", "Record length more than maximum!",
+    "There is no such item code!",          "Index is outside the limits of database!",
+    "Item with this code already exists!",  "Disabled tax group!",
 };
 constexpr const char* kSellingDetails[] = {
     "Invalid receipt state!",

@@ -12,7 +12,7 @@ inline std::uint8_t sequenceByte(std::uint8_t sequenceCounter) {
 
 // Writes SOH LEN SEQ CMD text ENQ BCC ETX into `frame` (room for length + 10 bytes) for the
 // request numbered `sequenceCounter`; returns the frame's length.
-std::size_t buildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command, const char* text,
-                              std::size_t length);
+std::size_t buildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command,
+                              const char* text, std::size_t length);
 
 }  // namespace reglink

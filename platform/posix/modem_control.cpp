@@ -22,16 +22,25 @@ SysError setModemLines(int fd, int lines, bool raised) {
 
 SysError escapeFunction(int fd, std::uint32_t function) {
   switch (function) {
-    case kEscapeSetDtr: return setModemLines(fd, TIOCM_DTR, true);
-    case kEscapeClearDtr: return setModemLines(fd, TIOCM_DTR, false);
-    case kEscapeSetRts: return setModemLines(fd, TIOCM_RTS, true);
-    case kEscapeClearRts: return setModemLines(fd, TIOCM_RTS, false);
-    case kEscapeSetBreak: return result(ioctl(fd, TIOCSBRK));
-    case kEscapeClearBreak: return result(ioctl(fd, TIOCCBRK));
+    case kEscapeSetDtr:
+      return setModemLines(fd, TIOCM_DTR, true);
+    case kEscapeClearDtr:
+      return setModemLines(fd, TIOCM_DTR, false);
+    case kEscapeSetRts:
+      return setModemLines(fd, TIOCM_RTS, true);
+    case kEscapeClearRts:
+      return setModemLines(fd, TIOCM_RTS, false);
+    case kEscapeSetBreak:
+      return result(ioctl(fd, TIOCSBRK));
+    case kEscapeClearBreak:
+      return result(ioctl(fd, TIOCCBRK));
     // As if XOFF or XON had been received: output stops or goes on.
-    case kEscapeSetXoff: return result(tcflow(fd, TCOOFF));
-    case kEscapeSetXon: return result(tcflow(fd, TCOON));
-    default: return EINVAL;
+    case kEscapeSetXoff:
+      return result(tcflow(fd, TCOOFF));
+    case kEscapeSetXon:
+      return result(tcflow(fd, TCOON));
+    default:
+      return EINVAL;
   }
 }
 

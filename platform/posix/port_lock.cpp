@@ -137,7 +137,8 @@ void UucpLock::release() {
 SysError lockPort(int fd) {
   // flock as well as TIOCEXCL: two processes racing to open would not see each other's
   // TIOCEXCL, and TIOCEXCL does not stop a privileged process at all.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : static_cast<SysError>(errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    return errno == EWOULDBLOCK ? EBUSY : static_cast<SysError>(errno);
   return ioctl(fd, TIOCEXCL) == 0 ? kSuccess : static_cast<SysError>(errno);
 }
 

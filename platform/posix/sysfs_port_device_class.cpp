@@ -144,9 +144,14 @@ std::unique_ptr<PortDeviceList> SysfsPortDeviceClass::makeList() {
 
     SysError error = kSuccess;
     switch (examine(error)) {
-      case Verdict::Skip: break;
-      case Verdict::Port: entries.push_back(Entry{name, kSuccess}); break;
-      case Verdict::Unreadable: entries.push_back(Entry{name, error}); break;
+      case Verdict::Skip:
+        break;
+      case Verdict::Port:
+        entries.push_back(Entry{name, kSuccess});
+        break;
+      case Verdict::Unreadable:
+        entries.push_back(Entry{name, error});
+        break;
     }
   }
   ::closedir(dir);

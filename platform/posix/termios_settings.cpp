@@ -63,7 +63,8 @@ SysError readLineSettings(int fd, LineSettings& settings) {
   // The kernel keeps the actual number in c_ospeed for Bxxx codes and BOTHER alike.
   settings.baudRate = tio.c_ospeed;
   for (unsigned int bits = 0; bits < 4; ++bits) {
-    if ((tio.c_cflag & CSIZE) == kSizeFlags[bits]) settings.byteSize = static_cast<std::uint8_t>(5 + bits);
+    if ((tio.c_cflag & CSIZE) == kSizeFlags[bits])
+      settings.byteSize = static_cast<std::uint8_t>(5 + bits);
   }
   const unsigned int parity = tio.c_cflag & (PARENB | PARODD | CMSPAR);
   settings.parity = 0;

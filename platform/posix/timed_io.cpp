@@ -67,12 +67,15 @@ SysError timedRead(int fd, void* buffer, std::uint32_t count, const CommTimeouts
   const auto start = Clock::now();
   const bool intervalMax = t.ReadIntervalTimeout == kMaxDword;
   // MAXDWORD,0,0: what is there, at once. MAXDWORD,MAXDWORD,c: the first bytes, waiting up to c.
-  const bool immediate = intervalMax && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
+  const bool immediate =
+      intervalMax && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
   const bool firstBytesOnly = intervalMax && t.ReadTotalTimeoutMultiplier == kMaxDword &&
-                              t.ReadTotalTimeoutConstant != 0 && t.ReadTotalTimeoutConstant != kMaxDword;
-  const Deadline total = firstBytesOnly ? Deadline(start + std::chrono::milliseconds(t.ReadTotalTimeoutConstant))
-                                        : totalDeadline(start, t.ReadTotalTimeoutMultiplier,
-                                                        t.ReadTotalTimeoutConstant, count);
+                              t.ReadTotalTimeoutConstant != 0 &&
+                              t.ReadTotalTimeoutConstant != kMaxDword;
+  const Deadline total =
+      firstBytesOnly
+          ? Deadline(start + std::chrono::milliseconds(t.ReadTotalTimeoutConstant))
+          : totalDeadline(start, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant, count);
   Deadline gap;  // the interval timer, running from the latest byte
   bool readable = false;
   auto* bytes = static_cast<unsigned char*>(buffer);
@@ -95,9 +98,13 @@ SysError timedRead(int fd, void* buffer, std::uint32_t count, const CommTimeouts
     if (immediate) return kSuccess;
     SysError error = kSuccess;
     switch (waitFor(fd, POLLIN, earliest(total, gap), error)) {
-      case WaitResult::Ready: readable = true; break;
-      case WaitResult::TimedOut: return kSuccess;
-      case WaitResult::Failed: return error;
+      case WaitResult::Ready:
+        readable = true;
+        break;
+      case WaitResult::TimedOut:
+        return kSuccess;
+      case WaitResult::Failed:
+        return error;
     }
   }
 }
@@ -105,8 +112,8 @@ SysError timedRead(int fd, void* buffer, std::uint32_t count, const CommTimeouts
 SysError timedWrite(int fd, const void* buffer, std::uint32_t count, const CommTimeouts& t,
                     std::uint32_t& written) {
   written = 0;
-  const Deadline total =
-      totalDeadline(Clock::now(), t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant, count);
+  const Deadline total = totalDeadline(Clock::now(), t.WriteTotalTimeoutMultiplier,
+                                       t.WriteTotalTimeoutConstant, count);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (written < count) {
     const ssize_t n = ::write(fd, bytes + written, count - written);
@@ -118,9 +125,12 @@ SysError timedWrite(int fd, const void* buffer, std::uint32_t count, const CommT
     if (n < 0 && errno != EAGAIN) return static_cast<SysError>(errno);
     SysError error = kSuccess;
     switch (waitFor(fd, POLLOUT, total, error)) {
-      case WaitResult::Ready: break;
-      case WaitResult::TimedOut: return kSuccess;
-      case WaitResult::Failed: return error;
+      case WaitResult::Ready:
+        break;
+      case WaitResult::TimedOut:
+        return kSuccess;
+      case WaitResult::Failed:
+        return error;
     }
   }
   return kSuccess;

@@ -1,5 +1,5 @@
-#include "platform/memory_lock.h"
 #include "last_error.h"
+#include "platform/memory_lock.h"
 
 namespace platform {
 

@@ -30,7 +30,9 @@ class Win32ProcessControl final : public ProcessControl {
     return win32::resultOf(SetThreadPriority(GetCurrentThread(), priority));
   }
 
-  SysError lockMemory(const void* address, std::size_t size) override { return platform::lockMemory(address, size); }
+  SysError lockMemory(const void* address, std::size_t size) override {
+    return platform::lockMemory(address, size);
+  }
 
   SysError unlockMemory(const void* address, std::size_t size) override {
     return platform::unlockMemory(address, size);

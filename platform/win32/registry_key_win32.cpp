@@ -6,7 +6,8 @@
 
 namespace platform::win32 {
 
-SysError Win32RegistryKey::queryValue(std::string_view name, std::uint32_t* type, void* data, std::uint32_t& size) {
+SysError Win32RegistryKey::queryValue(std::string_view name, std::uint32_t* type, void* data,
+                                      std::uint32_t& size) {
   // Read into room of our own: the system may leave part of a value that did not fit in the
   // caller's buffer, and the caller is promised nothing is copied then.
   std::vector<BYTE> room(size + 1);  // never empty, so never a null buffer
@@ -21,9 +22,10 @@ SysError Win32RegistryKey::queryValue(std::string_view name, std::uint32_t* type
   return kSuccess;
 }
 
-SysError Win32RegistryKey::setValue(std::string_view name, std::uint32_t type, const void* data, std::uint32_t size) {
-  return static_cast<SysError>(
-      RegSetValueExA(key_, std::string(name).c_str(), 0, type, static_cast<const BYTE*>(data), size));
+SysError Win32RegistryKey::setValue(std::string_view name, std::uint32_t type, const void* data,
+                                    std::uint32_t size) {
+  return static_cast<SysError>(RegSetValueExA(key_, std::string(name).c_str(), 0, type,
+                                              static_cast<const BYTE*>(data), size));
 }
 
 }  // namespace platform::win32

@@ -13,8 +13,10 @@ class Win32RegistryKey final : public RegistryKey {
   Win32RegistryKey(const Win32RegistryKey&) = delete;
   Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
 
-  SysError queryValue(std::string_view name, std::uint32_t* type, void* data, std::uint32_t& size) override;
-  SysError setValue(std::string_view name, std::uint32_t type, const void* data, std::uint32_t size) override;
+  SysError queryValue(std::string_view name, std::uint32_t* type, void* data,
+                      std::uint32_t& size) override;
+  SysError setValue(std::string_view name, std::uint32_t type, const void* data,
+                    std::uint32_t size) override;
 
  private:
   HKEY key_;

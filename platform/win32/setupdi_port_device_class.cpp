@@ -3,9 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "last_error.h"  // <windows.h> before the device installation headers
+// <windows.h> (by last_error.h) before the device installation headers.
+// clang-format off
+#include "last_error.h"
 #include <setupapi.h>
 #include <cfgmgr32.h>
+// clang-format on
+
 #include "platform/ascii_case.h"
 #include "platform/indexed_port_device_list.h"
 #include "platform/memory_registry.h"
@@ -17,26 +21,30 @@ namespace platform {
 
 namespace {
 
-using OpenDevNodeKeyFunction = CONFIGRET(WINAPI*)(DEVINST, REGSAM, ULONG, REGDISPOSITION, PHKEY, ULONG);
+using OpenDevNodeKeyFunction = CONFIGRET(WINAPI*)(DEVINST, REGSAM, ULONG, REGDISPOSITION, PHKEY,
+                                                  ULONG);
 
 // Taken from "cfgmgr32" at run time: a system without the entry still lists its SERIALCOMM ports.
 OpenDevNodeKeyFunction openDevNodeKeyFunction() {
   static const OpenDevNodeKeyFunction function = [] {
     HMODULE module = LoadLibraryA("cfgmgr32");
-    return module != nullptr
-               ? reinterpret_cast<OpenDevNodeKeyFunction>(
-                     reinterpret_cast<void*>(GetProcAddress(module, "CM_Open_DevNode_Key")))
-               : nullptr;
+    return module != nullptr ? reinterpret_cast<OpenDevNodeKeyFunction>(reinterpret_cast<void*>(
+                                   GetProcAddress(module, "CM_Open_DevNode_Key")))
+                             : nullptr;
   }();
   return function;
 }
 
 SysError errorOfConfigRet(CONFIGRET result) {
   switch (result) {
-    case CR_NO_SUCH_REGISTRY_KEY: return ERROR_FILE_NOT_FOUND;
-    case CR_ACCESS_DENIED: return ERROR_ACCESS_DENIED;
-    case CR_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_GEN_FAILURE;
+    case CR_NO_SUCH_REGISTRY_KEY:
+      return ERROR_FILE_NOT_FOUND;
+    case CR_ACCESS_DENIED:
+      return ERROR_ACCESS_DENIED;
+    case CR_OUT_OF_MEMORY:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -55,7 +63,8 @@ HDEVINFO makePortsDeviceSet() {
   return kept;
 }
 
-std::unique_ptr<RegistryKey> openDeviceHardwareKey(DEVINST devInst, KeyAccess access, SysError& error) {
+std::unique_ptr<RegistryKey> openDeviceHardwareKey(DEVINST devInst, KeyAccess access,
+                                                   SysError& error) {
   const OpenDevNodeKeyFunction open = openDevNodeKeyFunction();
   if (open == nullptr) {
     error = ERROR_PROC_NOT_FOUND;
@@ -63,7 +72,8 @@ std::unique_ptr<RegistryKey> openDeviceHardwareKey(DEVINST devInst, KeyAccess ac
   }
   const REGSAM rights = access == KeyAccess::Query ? KEY_QUERY_VALUE : KEY_WRITE | KEY_QUERY_VALUE;
   HKEY key = nullptr;
-  const CONFIGRET result = open(devInst, rights, 0, RegDisposition_OpenExisting, &key, CM_REGISTRY_HARDWARE);
+  const CONFIGRET result =
+      open(devInst, rights, 0, RegDisposition_OpenExisting, &key, CM_REGISTRY_HARDWARE);
   if (result != CR_SUCCESS) {
     error = errorOfConfigRet(result);
     return nullptr;
@@ -82,7 +92,8 @@ struct PortEntry {
 // A device's instance is its entry's position, so SERIALCOMM ports need no made-up DEVINST.
 class SetupDiPortDeviceList final : public IndexedPortDeviceList {
  public:
-  SetupDiPortDeviceList(HDEVINFO set, std::vector<PortEntry> entries) : set_(set), entries_(std::move(entries)) {}
+  SetupDiPortDeviceList(HDEVINFO set, std::vector<PortEntry> entries)
+      : set_(set), entries_(std::move(entries)) {}
   ~SetupDiPortDeviceList() override {
     if (set_ != INVALID_HANDLE_VALUE) SetupDiDestroyDeviceInfoList(set_);
   }
@@ -92,7 +103,8 @@ class SetupDiPortDeviceList final : public IndexedPortDeviceList {
  protected:
   std::size_t deviceCount() const override { return entries_.size(); }
 
-  std::unique_ptr<RegistryKey> openKeyAt(std::size_t index, KeyAccess access, SysError& error) override {
+  std::unique_ptr<RegistryKey> openKeyAt(std::size_t index, KeyAccess access,
+                                         SysError& error) override {
     const PortEntry& entry = entries_[index];
     if (!entry.serialCommName.empty()) return serialCommKey(entry.serialCommName, access, error);
     return openDeviceHardwareKey(entry.devInst, access, error);
@@ -100,7 +112,8 @@ class SetupDiPortDeviceList final : public IndexedPortDeviceList {
 
  private:
   // A port without a device has no driver settings to write.
-  static std::unique_ptr<RegistryKey> serialCommKey(const std::string& name, KeyAccess access, SysError& error) {
+  static std::unique_ptr<RegistryKey> serialCommKey(const std::string& name, KeyAccess access,
+                                                    SysError& error) {
     if (access != KeyAccess::Query) {
       error = ERROR_ACCESS_DENIED;
       return nullptr;
@@ -124,14 +137,16 @@ class SetupDiPortDeviceClass final : public PortDeviceClass {
     std::vector<std::string> deviceNames;
     SP_DEVINFO_DATA info{};
     info.cbSize = sizeof info;
-    for (DWORD index = 0; set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, index, &info); ++index) {
+    for (DWORD index = 0; set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, index, &info);
+         ++index) {
       entries.push_back({info.DevInst, {}});
       deviceNames.push_back(devicePortName(info.DevInst));
     }
     // SERIALCOMM also names the class's own ports: each port is listed once.
     for (std::string& name : win32::serialCommPortNames()) {
-      const bool listed = std::any_of(deviceNames.begin(), deviceNames.end(),
-                                      [&](const std::string& known) { return equalsIgnoringCase(known, name); });
+      const bool listed =
+          std::any_of(deviceNames.begin(), deviceNames.end(),
+                      [&](const std::string& known) { return equalsIgnoringCase(known, name); });
       if (!listed) entries.push_back({0, std::move(name)});
     }
     if (set == INVALID_HANDLE_VALUE && entries.empty()) return nullptr;
@@ -142,7 +157,8 @@ class SetupDiPortDeviceClass final : public PortDeviceClass {
   static std::string devicePortName(DEVINST devInst) {
     SysError error = kSuccess;
     std::string name;
-    if (auto key = openDeviceHardwareKey(devInst, KeyAccess::Query, error)) readPortName(*key, name);
+    if (auto key = openDeviceHardwareKey(devInst, KeyAccess::Query, error))
+      readPortName(*key, name);
     return name;
   }
 };

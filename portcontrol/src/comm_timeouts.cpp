@@ -1,6 +1,7 @@
 #include "portcontrol/port_control.h"
 
-T1CommTimeouts::T1CommTimeouts(QObject* parent) : TPersistent(parent), ReadTotalTimeoutConstant(1000) {}
+T1CommTimeouts::T1CommTimeouts(QObject* parent)
+    : TPersistent(parent), ReadTotalTimeoutConstant(1000) {}
 
 void T1CommTimeouts::Assign(const T1CommTimeouts& source) {
   ReadIntervalTimeout = source.ReadIntervalTimeout;

@@ -52,9 +52,9 @@ void TPortControl::SetPortText(const QString& text) {
 }
 
 std::uint32_t TPortControl::BaudRateValue(speed value) {
-  static constexpr std::array<std::uint32_t, 15> kRates = {
-      256000, 128000, 115200, 57600, 56000, 38400, 19200, 11400,
-      9600,   4800,   2400,   1200,  600,   300,   110};
+  static constexpr std::array<std::uint32_t, 15> kRates = {256000, 128000, 115200, 57600, 56000,
+                                                           38400,  19200,  11400,  9600,  4800,
+                                                           2400,   1200,   600,    300,   110};
   return kRates.at(value);
 }
 

@@ -26,19 +26,22 @@ constexpr SizeCode kReceiveCodes[] = {{1, 0x00}, {4, 0x40}, {8, 0x80}, {14, 0xC0
 
 const SizeCode* byCode(bool receive, std::uint8_t code) {
   const auto& table = receive ? kReceiveCodes : kTransmitCodes;
-  const auto* found = std::find_if(std::begin(table), std::end(table), [&](const SizeCode& c) { return c.code == code; });
+  const auto* found = std::find_if(std::begin(table), std::end(table),
+                                   [&](const SizeCode& c) { return c.code == code; });
   return found == std::end(table) ? nullptr : found;
 }
 
 const SizeCode* bySize(bool receive, std::uint32_t size) {
   const auto& table = receive ? kReceiveCodes : kTransmitCodes;
-  const auto* found = std::find_if(std::begin(table), std::end(table), [&](const SizeCode& c) { return c.size == size; });
+  const auto* found = std::find_if(std::begin(table), std::end(table),
+                                   [&](const SizeCode& c) { return c.size == size; });
   return found == std::end(table) ? nullptr : found;
 }
 
 bool allowedOnNt(bool receive, std::uint32_t size) {
   if (!receive) return size >= 1 && size <= 16;
-  return std::find(std::begin(kReceiveLevels), std::end(kReceiveLevels), size) != std::end(kReceiveLevels);
+  return std::find(std::begin(kReceiveLevels), std::end(kReceiveLevels), size) !=
+         std::end(kReceiveLevels);
 }
 
 const char* ntValueName(bool receive) { return receive ? "RxFIFO" : "TxFIFO"; }
@@ -89,7 +92,8 @@ DeviceKey deviceKeyOf(const std::string& port) {
     return result;
   }
   result.family = platform::platformId();
-  if (result.family != platform::kPlatformWindowsNT && result.family != platform::kPlatformWindows95) {
+  if (result.family != platform::kPlatformWindowsNT &&
+      result.family != platform::kPlatformWindows95) {
     result.key.reset();
     result.failure = TPortControl::kNotWindowsFamily;
   }
@@ -131,22 +135,27 @@ int TPortControl::SetFIFOSize(bool Receive, std::uint32_t Size) {
 int TPortControl::IsFIFOEnable() {
   DeviceKey device = deviceKeyOf(FPort);
   if (device.failure != kSuccess) return device.failure;
-  if (device.family == platform::kPlatformWindowsNT) return readDword(*device.key, "ForceFifoEnable");
+  if (device.family == platform::kPlatformWindowsNT)
+    return readDword(*device.key, "ForceFifoEnable");
   Settings settings;
   const bool read = settings.read(*device.key);
   device.key.reset();
   if (!read || !settings.holds(kSwitchByte)) return kRegistryFailed;
   switch (settings.bytes[kSwitchByte]) {
-    case kFifoOnBit: return 1;
-    case 0x00: return 0;
-    default: return kRegistryFailed;
+    case kFifoOnBit:
+      return 1;
+    case 0x00:
+      return 0;
+    default:
+      return kRegistryFailed;
   }
 }
 
 int TPortControl::GetFIFOSize(bool Receive) {
   DeviceKey device = deviceKeyOf(FPort);
   if (device.failure != kSuccess) return device.failure;
-  if (device.family == platform::kPlatformWindowsNT) return readDword(*device.key, ntValueName(Receive));
+  if (device.family == platform::kPlatformWindowsNT)
+    return readDword(*device.key, ntValueName(Receive));
   Settings settings;
   const bool read = settings.read(*device.key);
   device.key.reset();

@@ -33,8 +33,8 @@ bool isPseudoTerminal(const std::string& value) {
 
 // A name of one entry of the device folder: no separator, not "." or "..".
 bool isSingleName(const std::string& value) {
-  return !value.empty() && value != "." && value != ".." &&
-         value.find('/') == std::string::npos && value.find('\\') == std::string::npos;
+  return !value.empty() && value != "." && value != ".." && value.find('/') == std::string::npos &&
+         value.find('\\') == std::string::npos;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ int TPortControl::CheckState(Operation operation) {
   for (const Needs& needs : kNeeds) {
     if (needs.operation != operation) continue;
     if (!FHandle) return FailFixed(kPortNotOpen, needs.portNotOpen);
-    if (needs.sessionNotOpen != nullptr && !FSessionOpen) return FailFixed(kSessionNotOpen, needs.sessionNotOpen);
+    if (needs.sessionNotOpen != nullptr && !FSessionOpen)
+      return FailFixed(kSessionNotOpen, needs.sessionNotOpen);
   }
   return kSuccess;
 }
@@ -45,17 +46,21 @@ int TPortControl::OpenPort() {
   }
   platform::SysError error = platform::kErrorNotFound;
   // In the device name space, so that every name the port name rule takes opens as it stands.
-  if (!FPort.empty()) FHandle = Ports().open(std::string(platform::deviceNamePrefix()) + FPort, error);
+  if (!FPort.empty())
+    FHandle = Ports().open(std::string(platform::deviceNamePrefix()) + FPort, error);
   if (!FHandle) return FailSystem(kOpenFailed, error);
-  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess) return FailSystem(kGetCommStateFailed, error);
+  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess)
+    return FailSystem(kGetCommStateFailed, error);
   FDCB.baudRate = BaudRateValue(FBaudRate);
   FDCB.byteSize = static_cast<std::uint8_t>(5 + FDataBits);
   FDCB.parity = ParityValue(FParity);
   FDCB.stopBits = FStopBits;
   FDCB.dtrControl = FDTR;
   FDCB.rtsControl = FRTS;
-  if (error = FHandle->setCommState(FDCB); error != platform::kSuccess) return FailSystem(kSetCommStateFailed, error);
-  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess) return FailSystem(kGetCommStateFailed, error);
+  if (error = FHandle->setCommState(FDCB); error != platform::kSuccess)
+    return FailSystem(kSetCommStateFailed, error);
+  if (error = FHandle->getCommState(FDCB); error != platform::kSuccess)
+    return FailSystem(kGetCommStateFailed, error);
   FCommTimeouts = FTimeout->ToCommTimeouts();
   if (error = FHandle->setCommTimeouts(FCommTimeouts); error != platform::kSuccess) {
     return FailSystem(kSetCommTimeoutsFailed, error);
@@ -67,7 +72,8 @@ int TPortControl::ClosePort() {
   if (const int failed = CheckState(Operation::ClosePort)) return failed;
   platform::SysError error = FHandle->flush();
   if (error != platform::kSuccess) return FailSystem(kFlushFailed, error);
-  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
+  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess)
+    return FailSystem(kPurgeFailed, error);
   if (error = FHandle->close(); error != platform::kSuccess) return FailSystem(kCloseFailed, error);
   FHandle.reset();
   return Succeed();
@@ -94,7 +100,8 @@ int TPortControl::StartSession(bool Purge) {
   if (error = process_.getThreadPriority(FSavedThreadPriority); error != platform::kSuccess) {
     return FailSystem(kGetThreadPriorityFailed, error);
   }
-  if (error = process_.setPriorityClass(process_.realtimePriorityClass()); error != platform::kSuccess) {
+  if (error = process_.setPriorityClass(process_.realtimePriorityClass());
+      error != platform::kSuccess) {
     return FailSystem(kSetPriorityClassFailed, error);
   }
   if (error = process_.setThreadPriority(process_.timeCriticalThreadPriority());
@@ -135,7 +142,8 @@ int TPortControl::EndSession(bool Purge) {
     return FailSystem(kUnlockFailed, error);
   }
   if (Purge) {
-    if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
+    if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess)
+      return FailSystem(kPurgeFailed, error);
   }
   FSessionOpen = false;
   return Succeed();
@@ -145,14 +153,16 @@ int TPortControl::ClearError() {
   if (const int failed = CheckState(Operation::ClearError)) return failed;
   platform::SysError error = FHandle->clearCommError(FCommErrors, FComStat);
   if (error != platform::kSuccess) return FailSystem(kClearCommErrorFailed, error);
-  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess) return FailSystem(kPurgeFailed, error);
+  if (error = FHandle->purge(kPurgeBothQueues); error != platform::kSuccess)
+    return FailSystem(kPurgeFailed, error);
   return Succeed();
 }
 
 int TPortControl::SetPortTimeouts() {
   if (const int failed = CheckState(Operation::SetPortTimeouts)) return failed;
   FCommTimeouts = FTimeout->ToCommTimeouts();
-  if (const platform::SysError error = FHandle->setCommTimeouts(FCommTimeouts); error != platform::kSuccess) {
+  if (const platform::SysError error = FHandle->setCommTimeouts(FCommTimeouts);
+      error != platform::kSuccess) {
     return FailSystem(kSetCommTimeoutsFailed, error);
   }
   return Succeed();

@@ -82,7 +82,8 @@ bool restoreProperty(QObject& object, const QString& name, const QVariant& value
   if (!property.isWritable() || isPublishedObject(property)) return false;
   if (property.isEnumType() && value.typeId() == QMetaType::QString) {
     bool known = false;
-    const int number = property.enumerator().keyToValue(value.toString().toLatin1().constData(), &known);
+    const int number =
+        property.enumerator().keyToValue(value.toString().toLatin1().constData(), &known);
     return known && property.write(target, number);
   }
   return property.write(target, value);

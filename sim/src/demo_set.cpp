@@ -19,8 +19,10 @@ RegisterConfig demoRegister(int speed, const char* model, const char* version) {
 }  // namespace
 
 DemoSet::DemoSet() {
-  registers_.push_back(std::make_unique<SimulatedRegister>(demoRegister(9600, "ФП-Мини 02"_cp1251, "2.14")));
-  registers_.push_back(std::make_unique<SimulatedRegister>(demoRegister(38400, "Экспресс-Ф 5"_cp1251, "4.02")));
+  registers_.push_back(
+      std::make_unique<SimulatedRegister>(demoRegister(9600, "ФП-Мини 02"_cp1251, "2.14")));
+  registers_.push_back(
+      std::make_unique<SimulatedRegister>(demoRegister(38400, "Экспресс-Ф 5"_cp1251, "4.02")));
   // Set up with another password, it answers "0006" to the tool's.
   RegisterConfig incorrect = demoRegister(19200, "Кассир-К 3"_cp1251, "1.07");
   incorrect.password = "000000";

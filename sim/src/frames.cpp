@@ -14,7 +14,8 @@ unsigned int sumOf(std::string_view bytes) {
 
 std::string checksumDigits(unsigned int sum) {
   std::string digits(4, '0');
-  for (int i = 3; i >= 0; --i, sum >>= 4) digits[static_cast<std::size_t>(i)] = static_cast<char>(0x30 + (sum & 0xF));
+  for (int i = 3; i >= 0; --i, sum >>= 4)
+    digits[static_cast<std::size_t>(i)] = static_cast<char>(0x30 + (sum & 0xF));
   return digits;
 }
 

@@ -20,7 +20,8 @@ class StopWait {
 
 // One byte on the line at `speed` with 8N1: ten bit times.
 inline Clock::duration byteTime(int speed) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL / speed));
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::nanoseconds(10'000'000'000LL / speed));
 }
 
 // Writes `bytes` to the master, paced at the line's byte rate when `speed` is given (> 0).

@@ -39,7 +39,8 @@ bool readNumber(const std::string& field, int base, int& value) {
 
 std::string parameterFields(int speed, const std::array<int, 6>& p) {
   char text[128];
-  std::snprintf(text, sizeof text, "%i;%i;%04X;%02X;%02X;%02X;%02i;", speed, p[0], p[1], p[2], p[3], p[4], p[5]);
+  std::snprintf(text, sizeof text, "%i;%i;%04X;%02X;%02X;%02X;%02i;", speed, p[0], p[1], p[2], p[3],
+                p[4], p[5]);
   return text;
 }
 
@@ -49,7 +50,8 @@ Reply setParameters(const std::vector<std::string>& fields, RegisterConfig& conf
   int values[7] = {};
   for (int i = 0; i < 7; ++i) {
     const auto index = static_cast<std::size_t>(i + 1);  // after the password
-    if (index >= fields.size() || !readNumber(fields[index], kBase[i], values[i])) return {code(i + 1, 3), {}, 0};
+    if (index >= fields.size() || !readNumber(fields[index], kBase[i], values[i]))
+      return {code(i + 1, 3), {}, 0};
   }
   bool known = false;
   for (int speed : kSpeeds) known = known || speed == values[0];
@@ -69,9 +71,12 @@ Reply answerRequest(const Request& request, RegisterConfig& config, int currentS
       for (const auto& field : config.identity) data += field + ';';
       return {code(0, 0), data, 0};
     }
-    case 0x28: return {code(0, 0), parameterFields(currentSpeed, config.params), 0};
-    case 0x27: return setParameters(fields, config);
-    default: return {kInvalidCommand, {}, 0};
+    case 0x28:
+      return {code(0, 0), parameterFields(currentSpeed, config.params), 0};
+    case 0x27:
+      return setParameters(fields, config);
+    default:
+      return {kInvalidCommand, {}, 0};
   }
 }
 

@@ -99,7 +99,8 @@ void SimulatedRegister::serve() {
       const std::string answer = buildAnswer(request.seq, request.command, reply.code, reply.data,
                                              config_.status, fault == Fault::BadChecksum);
       switch (fault) {
-        case Fault::Silent: continue;
+        case Fault::Silent:
+          continue;
         case Fault::Nak:
           if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return;
           continue;
@@ -119,7 +120,8 @@ void SimulatedRegister::serve() {
           sendPaced(master, std::string_view(answer).substr(0, answer.size() / 2), pace, wait);
           pty_->vanish();
           return;
-        default: break;
+        default:
+          break;
       }
       if (!sendPaced(master, answer, pace, wait)) return;
       vanishOnNextRequest = fault == Fault::VanishAfterAnswer;

@@ -18,8 +18,11 @@ class ComPortTest : public QObject {
     const auto search = wine_test::registerPort("search");
     const auto change = wine_test::registerPort("change");
     if (!search || !change) QSKIP("no simulated registers (run scripts/windows-test.sh)");
-    const auto number = [](const wine_test::RegisterPort& port) { return std::stoi(port.name.substr(3)); };
-    std::sort(registers.begin(), registers.end(), [&](const auto& a, const auto& b) { return number(a) < number(b); });
+    const auto number = [](const wine_test::RegisterPort& port) {
+      return std::stoi(port.name.substr(3));
+    };
+    std::sort(registers.begin(), registers.end(),
+              [&](const auto& a, const auto& b) { return number(a) < number(b); });
     QStringList names;
     for (const auto& port : registers) names << QString::fromStdString(port.name);
     const auto entry = [](const wine_test::RegisterPort& port, int speed) {
@@ -38,8 +41,10 @@ class ComPortTest : public QObject {
     const QStringList found = w.entries("ListBox2");
     QCOMPARE(found.size(), 2);
     const int changeRow = number(*change) < number(*search) ? 0 : 1;
-    QVERIFY2(found[1 - changeRow].startsWith(entry(*search, search->speed)), qPrintable(found.join(' ')));
-    QVERIFY2(found[changeRow].startsWith(entry(*change, change->speed)), qPrintable(found.join(' ')));
+    QVERIFY2(found[1 - changeRow].startsWith(entry(*search, search->speed)),
+             qPrintable(found.join(' ')));
+    QVERIFY2(found[changeRow].startsWith(entry(*change, change->speed)),
+             qPrintable(found.join(' ')));
     QCOMPARE(w.messages.texts(), QStringList({"Успешно!"}));
 
     // To another speed and back, each change reaching the register at its current speed.

@@ -152,8 +152,14 @@ class FormTest : public QObject {
       IdentifiedPorts() : MemoryPortDeviceClass({"ttyS0", "ttyUSB0"}) {}
       platform::PortIdentity identify(const std::string& portName) override {
         if (portName == "ttyS0") return {portName, "", "serial", "", "", "", "", ""};
-        return {portName, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
-                "ftdi_sio", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"};
+        return {portName,
+                "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                "ftdi_sio",
+                "0403",
+                "6001",
+                "FTDI",
+                "FT232R USB UART",
+                "A50285BI"};
       }
     } ports;
     const platform::ScopedPortDeviceClass listing(ports);
@@ -162,13 +168,14 @@ class FormTest : public QObject {
 
     QCOMPARE(w.entries("ListBox1"), QStringList({"ttyS0", "ttyUSB0"}));
     QCOMPARE(w.list("ListBox1")->item(0)->toolTip(), QStringLiteral("driver: serial"));
-    QCOMPARE(w.list("ListBox1")->item(1)->toolTip(),
-             QStringLiteral("by-id: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
-                            "driver: ftdi_sio\n"
-                            "usb: 0403:6001\n"
-                            "manufacturer: FTDI\n"
-                            "product: FT232R USB UART\n"
-                            "serial number: A50285BI"));
+    QCOMPARE(
+        w.list("ListBox1")->item(1)->toolTip(),
+        QStringLiteral("by-id: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+                       "driver: ftdi_sio\n"
+                       "usb: 0403:6001\n"
+                       "manufacturer: FTDI\n"
+                       "product: FT232R USB UART\n"
+                       "serial number: A50285BI"));
   }
 
   void ctrlClickMarksSeveralPorts() {

@@ -23,7 +23,6 @@ std::string withBadChecksum(std::string frame);
 inline constexpr std::string_view kPassword = "538164;";
 inline constexpr std::string_view kIdentity = "MODEL;V1;RU;01.02.2003;500;100;4096;320;48;4;6;";
 
-
 // A result as a link leaves it, built by hand: its fields point into its own storage.
 struct Result {
   explicit Result(std::uint32_t flags, std::string_view code = "0000",

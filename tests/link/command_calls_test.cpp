@@ -30,7 +30,8 @@ TEST_F(LinkTest, CommandCallsFormatTheirParameterTexts) {
 
 TEST_F(LinkTest, StatusIsZeroWhateverTheOutcome) {
   int status = -1;
-  const reglink::TCommandResult* result = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
+  const reglink::TCommandResult* result =
+      link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(result, &link.result());

@@ -16,9 +16,11 @@ struct SplitCase {
 class SplitCases : public LinkTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitCases, CutsTheDataTextAtSeparators) {
-  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", GetParam().data));
+  const reglink::TCommandResult& result =
+      exchange(0x80, frameAnswering(0x80, "0000", GetParam().data));
   EXPECT_EQ(fieldsOf(result), GetParam().fields);
-  for (int i = result.FieldCount; i < 20; ++i) EXPECT_EQ(result.Fields[i], nullptr) << "entry " << i;
+  for (int i = result.FieldCount; i < 20; ++i)
+    EXPECT_EQ(result.Fields[i], nullptr) << "entry " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -27,9 +29,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"A;B;;", {"A", "B"}}, SplitCase{";", {""}}, SplitCase{"", {}},
                       SplitCase{"single", {"single"}},
                       // Past the twentieth field the separators stay inside it.
-                      SplitCase{"1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;",
-                                {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                                 "11", "12", "13", "14", "15", "16", "17", "18", "19", "20;21;22"}}));
+                      SplitCase{
+                          "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;",
+                          {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+                           "11", "12", "13", "14", "15", "16", "17", "18", "19", "20;21;22"}}));
 
 TEST_F(LinkTest, EmptyAnswerClearsTheFieldsOfThePreviousOne) {
   exchange(0x80, frameAnswering(0x80, "0000", "A;B;"));
@@ -49,7 +52,8 @@ class CorrectionCases : public LinkTest, public ::testing::WithParamInterface<Co
 
 TEST_P(CorrectionCases, CorrectsTheDataTextButNotTheAnswerCopy) {
   const CorrectionCase& c = GetParam();
-  const reglink::TCommandResult& result = exchange(c.command, frameAnswering(static_cast<std::uint8_t>(c.command), "0000", c.data));
+  const reglink::TCommandResult& result =
+      exchange(c.command, frameAnswering(static_cast<std::uint8_t>(c.command), "0000", c.data));
   ASSERT_EQ(result.FieldCount, 1);
   EXPECT_STREQ(result.Fields[0], c.corrected);
   EXPECT_STREQ(result.AnswerText, c.data);
@@ -59,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CorrectionCases,
     ::testing::Values(CorrectionCase{0x32, "1234", "1,234"}, CorrectionCase{0x35, "12", "1,2"},
                       CorrectionCase{0x32, "1", "1"}, CorrectionCase{0x3E, "12345678", "12345678"},
-                      CorrectionCase{0x3E, "1234567890", "12345678,0"}, CorrectionCase{0x5A, "1 2 3", "1,2,3"},
+                      CorrectionCase{0x3E, "1234567890", "12345678,0"},
+                      CorrectionCase{0x5A, "1 2 3", "1,2,3"},
                       CorrectionCase{0x5A, "0123456789012345678 0 2", "0123456789012345678,0 2"},
                       CorrectionCase{0x80, "1 234", "1 234"}));
 
@@ -71,7 +76,8 @@ TEST_F(LinkTest, AnswerTextKeepsTheFirst128Characters) {
 }
 
 TEST_F(LinkTest, ResultNamesTheCommandAndCarriesTheSentText) {
-  const reglink::TCommandResult& result = exchange(0x28, frameAnswering(0x28, "0000", "9600;"), "538164;");
+  const reglink::TCommandResult& result =
+      exchange(0x28, frameAnswering(0x28, "0000", "9600;"), "538164;");
   EXPECT_STREQ(result.Name, reglink::CommandName(0x28));
   EXPECT_STREQ(result.SentText, "538164;");
   EXPECT_EQ(result.Command, 0x28);
@@ -79,12 +85,12 @@ TEST_F(LinkTest, ResultNamesTheCommandAndCarriesTheSentText) {
 
 // Flag bit set by each bit of each status byte; -1 where no flag stands for it.
 constexpr int kFlagBitOf[6][8] = {
-    {0, 1, 2, -1, 3, 27, -1, -1},    // S0
-    {4, 5, 6, 7, 8, 12, -1, -1},     // S1
-    {9, -1, -1, 10, -1, 11, -1, -1}, // S2
-    {-1, -1, -1, -1, -1, -1, -1, -1},// S3
-    {16, -1, 13, 20, 17, 28, -1, -1},// S4
-    {18, 21, 19, 22, 23, 14, -1, -1},// S5
+    {0, 1, 2, -1, 3, 27, -1, -1},      // S0
+    {4, 5, 6, 7, 8, 12, -1, -1},       // S1
+    {9, -1, -1, 10, -1, 11, -1, -1},   // S2
+    {-1, -1, -1, -1, -1, -1, -1, -1},  // S3
+    {16, -1, 13, 20, 17, 28, -1, -1},  // S4
+    {18, 21, 19, 22, 23, 14, -1, -1},  // S5
 };
 
 TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
@@ -92,7 +98,8 @@ TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
     for (int bit = 0; bit < 8; ++bit) {
       Status status = kQuietStatus;  // 40h keeps every byte clear of the control bytes
       status[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>((1u << bit) | 0x40);
-      const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", "", status, nextSeq()));
+      const reglink::TCommandResult& result =
+          exchange(0x80, frameAnswering(0x80, "0000", "", status, nextSeq()));
       const int flagBit = kFlagBitOf[byte][bit];
       EXPECT_EQ(result.Flags, flagBit < 0 ? 0u : 1u << flagBit) << "S" << byte << " bit " << bit;
     }

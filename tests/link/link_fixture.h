@@ -24,9 +24,9 @@ using testsupport::Status;
 
 // A well-formed answer frame, by the simulator's builder, independent of the link. SEQ 21h
 // answers a link's first request.
-inline std::string frameAnswering(std::uint8_t command, std::string_view code, std::string_view data,
-                               Status status = kQuietStatus,
-                               std::uint8_t seq = testsupport::kFirstSeq) {
+inline std::string frameAnswering(std::uint8_t command, std::string_view code,
+                                  std::string_view data, Status status = kQuietStatus,
+                                  std::uint8_t seq = testsupport::kFirstSeq) {
   return testsupport::answerFrame(seq, command, code, data, status);
 }
 

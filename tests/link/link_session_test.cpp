@@ -9,8 +9,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::fake::Call;
 
-constexpr std::uint32_t kPurgeAll =
-    platform::kPurgeTxAbort | platform::kPurgeRxAbort | platform::kPurgeTxClear | platform::kPurgeRxClear;
+constexpr std::uint32_t kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
+                                    platform::kPurgeTxClear | platform::kPurgeRxClear;
 
 TEST_F(LinkTest, OpenSetsTheLineAndOneByteReadsOf100ms) {
   EXPECT_EQ(device.lineSettings().baudRate, 9600u);
@@ -130,7 +130,8 @@ TEST_F(LinkTest, SynKeepAliveHoldsTheWaitBeyondASecond) {
   EXPECT_EQ(result->Flags, 0u);
   EXPECT_EQ(fieldsOf(*result), std::vector<std::string>{"A"});
   EXPECT_GE(device.now(), 5500ms);
-  EXPECT_EQ(std::string(result->RawAnswer, result->RawAnswerLength), frameAnswering(0x80, "0000", "A;"));
+  EXPECT_EQ(std::string(result->RawAnswer, result->RawAnswerLength),
+            frameAnswering(0x80, "0000", "A;"));
 }
 
 TEST_F(LinkTest, ExchangeWithoutAFrameNeverReportsThePreviousCode) {
@@ -171,7 +172,8 @@ namespace {
 TEST(DefaultLink, FreeFunctionsShareTheOneModuleWideLink) {
   // A name that is no device at all: the open fails without touching any serial port.
   EXPECT_EQ(reglink::OpenLink("speedconf-no-such-port", 9600), -1);
-  const reglink::TCommandResult* result = reglink::GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);
+  const reglink::TCommandResult* result =
+      reglink::GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);
   EXPECT_EQ(result, &reglink::defaultLink().result());
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
   EXPECT_EQ(result->Command, 0x80);

@@ -28,12 +28,12 @@ std::string withLetterDigits(std::string frame) {
 
 struct ReceiverCase {
   const char* name;
-  std::string bytes;           // what the register sends
+  std::string bytes;  // what the register sends
   std::uint32_t flags;
-  const char* code;            // ErrorCode
-  const char* answerText;      // the data text as received
+  const char* code;        // ErrorCode
+  const char* answerText;  // the data text as received
   std::uint8_t linkError;
-  std::string rawAnswer;       // what the log keeps
+  std::string rawAnswer;  // what the log keeps
 };
 
 class ReceiverCases : public LinkTest, public ::testing::WithParamInterface<ReceiverCase> {};
@@ -57,36 +57,44 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, ReceiverCases,
     ::testing::Values(
         ReceiverCase{"WellFormed", kGood, 0, "0000", "A;B;", 0, kGood},
-        ReceiverCase{"SynAndGarbageBefore", kSyn + "xyz" + kSyn + kSyn + "\x04\x05" + kGood, 0, "0000", "A;B;", 0,
-                     "xyz\x04\x05" + kGood},
-        ReceiverCase{"NoData", frameAnswering(0x80, "0006", ""), 0, "0006", "", 0, frameAnswering(0x80, "0006", "")},
+        ReceiverCase{"SynAndGarbageBefore", kSyn + "xyz" + kSyn + kSyn + "\x04\x05" + kGood, 0,
+                     "0000", "A;B;", 0, "xyz\x04\x05" + kGood},
+        ReceiverCase{"NoData", frameAnswering(0x80, "0006", ""), 0, "0006", "", 0,
+                     frameAnswering(0x80, "0006", "")},
         ReceiverCase{"SohInsideDataRestarts", kGood.substr(0, 8) + kGood, 0, "0000", "A;B;", 0,
                      kGood.substr(0, 8) + kGood},
         ReceiverCase{"NakAlone", kNak, CR_REJECTED, "", "", reglink::LINK_ERROR_NAK, kNak},
-        ReceiverCase{"NakAfterAFrameMasksItsStatus", frameAnswering(0x80, "0000", "", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}) + kNak,
+        ReceiverCase{"NakAfterAFrameMasksItsStatus",
+                     frameAnswering(0x80, "0000", "", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}) + kNak,
                      CR_REJECTED, "0000", "", reglink::LINK_ERROR_NAK,
                      frameAnswering(0x80, "0000", "", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}) + kNak},
         // ETX where it does not belong ends the answer; what came so far stays.
         ReceiverCase{"EtxInsideData", kGood.substr(0, 11) + kEtx, CR_BAD_CHECKSUM, "0000", "A;",
-                     reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM, kGood.substr(0, 11) + kEtx},
+                     reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM,
+                     kGood.substr(0, 11) + kEtx},
         ReceiverCase{"EtxInsideCode", kGood.substr(0, 6) + kEtx, CR_BAD_CHECKSUM, "00", "",
-                     reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM, kGood.substr(0, 6) + kEtx},
-        ReceiverCase{"ColonToQuestionMarkAreDigits10To15", kColonDigits, 0, "0000", "Z;", 0, kColonDigits},
-        ReceiverCase{"LetterDigitsInChecksum", withLetterDigits(kColonDigits), CR_BAD_CHECKSUM, "0000", "Z;",
-                     reglink::LINK_ERROR_CHECKSUM, withLetterDigits(kColonDigits)},
-        ReceiverCase{"LenBelow30Dropped", "\x01\x2F" + kGood.substr(2, kGood.size() - 3), CR_NO_ANSWER, "", "", 0,
-                     "\x01\x2F" + kGood.substr(2, kGood.size() - 3)},
+                     reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM,
+                     kGood.substr(0, 6) + kEtx},
+        ReceiverCase{"ColonToQuestionMarkAreDigits10To15", kColonDigits, 0, "0000", "Z;", 0,
+                     kColonDigits},
+        ReceiverCase{"LetterDigitsInChecksum", withLetterDigits(kColonDigits), CR_BAD_CHECKSUM,
+                     "0000", "Z;", reglink::LINK_ERROR_CHECKSUM, withLetterDigits(kColonDigits)},
+        ReceiverCase{"LenBelow30Dropped", "\x01\x2F" + kGood.substr(2, kGood.size() - 3),
+                     CR_NO_ANSWER, "", "", 0, "\x01\x2F" + kGood.substr(2, kGood.size() - 3)},
         // A frame without its ENQ is dropped; the ETX after it still ends the answer, unchecked.
-        ReceiverCase{"WrongByteForEnq", kGood.substr(0, 20) + "\x06" + kGood.substr(21), CR_BAD_CHECKSUM, "0000",
-                     "A;B;", reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM,
+        ReceiverCase{"WrongByteForEnq", kGood.substr(0, 20) + "\x06" + kGood.substr(21),
+                     CR_BAD_CHECKSUM, "0000", "A;B;",
+                     reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM,
                      kGood.substr(0, 20) + "\x06" + kGood.substr(21)},
-        ReceiverCase{"WrongByteForEnqNoEtx", kGood.substr(0, 20) + "\x06" + kGood.substr(21, 4), CR_NO_ANSWER, "0000",
-                     "A;B;", 0, kGood.substr(0, 20) + "\x06" + kGood.substr(21, 4)},
+        ReceiverCase{"WrongByteForEnqNoEtx", kGood.substr(0, 20) + "\x06" + kGood.substr(21, 4),
+                     CR_NO_ANSWER, "0000", "A;B;", 0,
+                     kGood.substr(0, 20) + "\x06" + kGood.substr(21, 4)},
         ReceiverCase{"Silence", "", CR_NO_ANSWER, "", "", 0, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinkTest, WellFormedAnswerLeavesItsPartsInTheReceiver) {
-  const std::string frame = frameAnswering(0x80, "0000", "A;B;", {0x41, 0x42, 0x43, 0x44, 0x45, 0x46});
+  const std::string frame =
+      frameAnswering(0x80, "0000", "A;B;", {0x41, 0x42, 0x43, 0x44, 0x45, 0x46});
   exchange(0x80, frame);
   const reglink::LinkState& s = link.state();
   EXPECT_EQ(hex(std::string(reinterpret_cast<const char*>(s.RxStatus), 6)), "41 42 43 44 45 46");

@@ -15,7 +15,8 @@ TEST_F(LinkTest, FirstRequestsAfterStartAreByteExact) {
   EXPECT_EQ(hex(device.writeCalls()[1]), "01 26 22 28 31 3B 05 30 30 3E 31 03");
 
   const reglink::TCommandResult& result = link.result();
-  EXPECT_EQ(hex(std::string(result.RequestFrame, reglink::requestFrameLength(result))), hex(device.writeCalls()[1]));
+  EXPECT_EQ(hex(std::string(result.RequestFrame, reglink::requestFrameLength(result))),
+            hex(device.writeCalls()[1]));
   EXPECT_STREQ(result.SentText, "1;");
   EXPECT_EQ(result.Command, 0x28);
 }

@@ -24,10 +24,17 @@ TEST(CommandName, NamesDefinedCodesAndRefusesTheRest) {
       {0x20, "Команда 20h: Установка даты и времени"_cp1251},
       {0xA3, "Команда A3h: Печать периодического отчета"_cp1251},
       {0x65, "Команда 65h: Закрытие  фискального чека"_cp1251},
-      {0x2A, invalid}, {0x5F, invalid}, {0x1F, invalid}, {0xA4, invalid},
-      {0xFF, invalid}, {0x100, invalid}, {-1, invalid}, {0x180, invalid},
+      {0x2A, invalid},
+      {0x5F, invalid},
+      {0x1F, invalid},
+      {0xA4, invalid},
+      {0xFF, invalid},
+      {0x100, invalid},
+      {-1, invalid},
+      {0x180, invalid},
   };
-  for (const NameCase& c : cases) EXPECT_STREQ(reglink::CommandName(c.command), c.name) << std::hex << c.command;
+  for (const NameCase& c : cases)
+    EXPECT_STREQ(reglink::CommandName(c.command), c.name) << std::hex << c.command;
 }
 
 TEST(CommandName, Defines49CommandsEachNamingItsOwnCode) {
@@ -68,7 +75,8 @@ TEST(ComposeErrorText, MessagesByClassAndDetail) {
       {"0002", false, "Invalid command code!\n "},
       {"0A03", false, "Invalid format field num. 10!"},
       {"FF04", false, "Value of field number 255 outside the scope!"},
-      {"0105", false, std::string("Ошибка фискальной памяти!\n "_cp1251) + "Writing error in fiscal memory!"},
+      {"0105", false,
+       std::string("Ошибка фискальной памяти!\n "_cp1251) + "Writing error in fiscal memory!"},
       {"0305", false,
        std::string("Ошибка фискальной памяти!\n "_cp1251) +
            "The date of current record of Fiscal Memory older \n  than previous record!"},
@@ -107,7 +115,8 @@ TEST(ComposeErrorText, NoAnswerWinsOverAnyCodeAndOtherFlagsPlayNoPart) {
   std::string text;
   EXPECT_FALSE(reglink::ComposeErrorText(text, withCode("0000", reglink::CR_NO_ANSWER)));
   EXPECT_EQ(text, "Device timeout! Error!");
-  EXPECT_TRUE(reglink::ComposeErrorText(text, withCode("0000", reglink::CR_REJECTED | reglink::CR_S0_BIT0)));
+  EXPECT_TRUE(reglink::ComposeErrorText(
+      text, withCode("0000", reglink::CR_REJECTED | reglink::CR_S0_BIT0)));
   EXPECT_EQ(text, "");
 }
 

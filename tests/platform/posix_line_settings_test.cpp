@@ -52,10 +52,10 @@ TEST_F(PtyTest, DtrAndRtsHandshakeAreTakenAndReadBack) {
 TEST_F(PtyTest, ImpossibleSettingsAreRefusedAndChangeNothing) {
   auto device = openDevice();
   ASSERT_EQ(device->setCommState(line(9600, 8, 0, 0)), platform::kSuccess);
-  for (const LineSettings& bad : {line(0, 8, 0, 0), line(9600, 9, 0, 0), line(9600, 4, 0, 0),
-                                  line(9600, 8, 5, 0), line(9600, 8, 0, 1), line(9600, 5, 0, 2),
-                                  line(9600, 8, 0, 3), line(9600, 8, 0, 0, 3, 1),
-                                  line(9600, 8, 0, 0, 1, 3)}) {
+  for (const LineSettings& bad :
+       {line(0, 8, 0, 0), line(9600, 9, 0, 0), line(9600, 4, 0, 0), line(9600, 8, 5, 0),
+        line(9600, 8, 0, 1), line(9600, 5, 0, 2), line(9600, 8, 0, 3), line(9600, 8, 0, 0, 3, 1),
+        line(9600, 8, 0, 0, 1, 3)}) {
     EXPECT_EQ(device->setCommState(bad), static_cast<SysError>(EINVAL))
         << bad.baudRate << " " << int(bad.byteSize) << int(bad.parity) << int(bad.stopBits);
   }
@@ -66,8 +66,10 @@ TEST_F(PtyTest, ImpossibleSettingsAreRefusedAndChangeNothing) {
 
 TEST_F(PtyTest, ModemLinesAndBreakOnAPseudoTerminalAreNotFailures) {
   auto device = openDevice();
-  for (std::uint32_t function : {platform::kEscapeSetDtr, platform::kEscapeClearDtr, platform::kEscapeSetRts, platform::kEscapeClearRts,
-                                 platform::kEscapeSetBreak, platform::kEscapeClearBreak, platform::kEscapeSetXoff, platform::kEscapeSetXon}) {
+  for (std::uint32_t function :
+       {platform::kEscapeSetDtr, platform::kEscapeClearDtr, platform::kEscapeSetRts,
+        platform::kEscapeClearRts, platform::kEscapeSetBreak, platform::kEscapeClearBreak,
+        platform::kEscapeSetXoff, platform::kEscapeSetXon}) {
     EXPECT_EQ(device->escape(function), platform::kSuccess) << function;
   }
   EXPECT_EQ(device->escape(7), static_cast<SysError>(EINVAL));

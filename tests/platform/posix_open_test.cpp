@@ -91,8 +91,8 @@ pid_t finishedProcess() {
 // Lock file contents in the formats other programs leave behind.
 struct LockFileCase {
   const char* name;
-  bool live;       // the owner is this test process
-  bool binary;     // 4-byte PID instead of ten ASCII digits
+  bool live;    // the owner is this test process
+  bool binary;  // 4-byte PID instead of ten ASCII digits
   bool held;
 };
 

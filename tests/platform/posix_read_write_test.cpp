@@ -17,10 +17,10 @@ constexpr std::uint32_t kMaxDword = 0xFFFFFFFF;
 struct ReadCase {
   const char* name;
   CommTimeouts timeouts;
-  std::string waiting;      // bytes already in the input queue
+  std::string waiting;  // bytes already in the input queue
   std::uint32_t count;
-  std::uint32_t expected;   // bytes the read returns
-  int minMs;                // the read must not return sooner
+  std::uint32_t expected;  // bytes the read returns
+  int minMs;               // the read must not return sooner
 };
 
 // Test names in CTest show the case, not its bytes.
@@ -110,7 +110,8 @@ TEST_F(PtyTest, WriteReachesThePeerAndTimesOutWhenNobodyReads) {
   // The pseudo-terminal's queue holds a few kilobytes; a megabyte cannot fit before the time-out.
   ASSERT_EQ(device->setCommTimeouts({0, 0, 0, 0, 100}), platform::kSuccess);
   const std::vector<char> big(1 << 20, 'x');
-  EXPECT_EQ(device->write(big.data(), static_cast<std::uint32_t>(big.size()), written), platform::kSuccess);
+  EXPECT_EQ(device->write(big.data(), static_cast<std::uint32_t>(big.size()), written),
+            platform::kSuccess);
   EXPECT_GT(written, 0u);
   EXPECT_LT(written, big.size());
 }

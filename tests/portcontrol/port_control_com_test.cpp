@@ -15,7 +15,8 @@ namespace {
 TPortControl::speed speedOf(int bitsPerSecond) {
   for (int value = TPortControl::S256000; value <= TPortControl::S000110; ++value) {
     const auto candidate = static_cast<TPortControl::speed>(value);
-    if (TPortControl::BaudRateValue(candidate) == static_cast<std::uint32_t>(bitsPerSecond)) return candidate;
+    if (TPortControl::BaudRateValue(candidate) == static_cast<std::uint32_t>(bitsPerSecond))
+      return candidate;
   }
   ADD_FAILURE() << "no speed value for " << bitsPerSecond;
   return TPortControl::S009600;
@@ -50,10 +51,12 @@ TEST(PortControlOnComPort, SessionAtRealTimePriorityCarriesARequestAndItsAnswer)
 
   const std::string password = std::string(reglink::kRegisterPassword) + ";";
   char request[64] = {};
-  const std::size_t length = reglink::buildRequestFrame(request, 1, 0x80, password.c_str(), password.size());
+  const std::size_t length =
+      reglink::buildRequestFrame(request, 1, 0x80, password.c_str(), password.size());
   std::uint32_t written = 0;
   port.SetBuffering(true);
-  ASSERT_EQ(port.WriteData(request, static_cast<std::uint32_t>(length), &written), 0) << port.Descr();
+  ASSERT_EQ(port.WriteData(request, static_cast<std::uint32_t>(length), &written), 0)
+      << port.Descr();
   EXPECT_EQ(written, length);
 
   // The answer ends with ETX; the register may keep the line alive with SYN before it.
@@ -70,7 +73,8 @@ TEST(PortControlOnComPort, SessionAtRealTimePriorityCarriesARequestAndItsAnswer)
   ASSERT_NE(start, std::string::npos) << "no answer";
   EXPECT_EQ(answer[start], '\x01');
   EXPECT_EQ(answer.back(), '\x03');
-  EXPECT_NE(answer.find("0000"), std::string::npos) << "the register's error code, 0000 when all is well";
+  EXPECT_NE(answer.find("0000"), std::string::npos)
+      << "the register's error code, 0000 when all is well";
 
   EXPECT_EQ(port.EndSession(true), 0) << port.Descr();
   ASSERT_EQ(process.getPriorityClass(priorityClass), platform::kSuccess);

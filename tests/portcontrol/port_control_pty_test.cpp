@@ -19,7 +19,7 @@ class PortOnPseudoTerminal : public ::testing::Test {
   }
   platform::ScopedPlatformId other{platform::kPlatformOther};
   testsupport::PtyMaster terminal;  // the component opens its slave as "pts/N"
-  FakeProcessControl process;  // a real-time session has no place on a shared test machine
+  FakeProcessControl process;       // a real-time session has no place on a shared test machine
   TPortControl port{nullptr, platform::systemSerialPorts(), process};
 };
 

@@ -19,8 +19,10 @@ using platform::kPlatformWindowsNT;
 TEST(PortControlStreaming, AFreshComponentStoresExactlyItsFiveNonDefaultValues) {
   TPortControl port;
   const QList<StoredProperty> expected = {
-      {"Timeout.ReadTotalTimeoutConstant", 1000}, {"DTR", "DTR_HANDSHAKE"},
-      {"RTS", "RTS_HANDSHAKE"},                   {"DataBits", "Bits8"},
+      {"Timeout.ReadTotalTimeoutConstant", 1000},
+      {"DTR", "DTR_HANDSHAKE"},
+      {"RTS", "RTS_HANDSHAKE"},
+      {"DataBits", "Bits8"},
       {"BaudRate", "S009600"},
   };
   EXPECT_EQ(storedProperties(port), expected);
@@ -50,11 +52,15 @@ TEST(PortControlStreaming, StoredValuesRestoreAnEqualComponentAndDefaultsStayOut
 
   const QList<StoredProperty> stored = storedProperties(original);
   const QList<StoredProperty> expected = {
-      {"Name", "PortControl1"},   {"Tag", 7},
+      {"Name", "PortControl1"},
+      {"Tag", 7},
       {"Timeout.ReadIntervalTimeout", -1},
-      {"Port", "COM12"},          {"RTS", "RTS_HANDSHAKE"},
-      {"DataBits", "Bits8"},      {"Parity", "ODD"},
-      {"StopBits", "TWO"},        {"EndChar", QVariant::fromValue('\r')},
+      {"Port", "COM12"},
+      {"RTS", "RTS_HANDSHAKE"},
+      {"DataBits", "Bits8"},
+      {"Parity", "ODD"},
+      {"StopBits", "TWO"},
+      {"EndChar", QVariant::fromValue('\r')},
       {"WaitEndChar", true},
   };
   EXPECT_EQ(stored, expected);
@@ -74,9 +80,9 @@ TEST(PortControlStreaming, StoredValuesRestoreAnEqualComponentAndDefaultsStayOut
 
 TEST(PortControlSettings, EnumerationsKeepTheirNamesAndOrder) {
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"speed", {"S256000", "S128000", "S115200", "S057600", "S056000", "S038400", "S019200",
-                 "S011400", "S009600", "S004800", "S002400", "S001200", "S000600", "S000300",
-                 "S000110"}},
+      {"speed",
+       {"S256000", "S128000", "S115200", "S057600", "S056000", "S038400", "S019200", "S011400",
+        "S009600", "S004800", "S002400", "S001200", "S000600", "S000300", "S000110"}},
       {"databit", {"Bits5", "Bits6", "Bits7", "Bits8"}},
       {"parity", {"NO", "EVEN", "MARK", "ODD"}},
       {"stopbits", {"ONE", "ONE5", "TWO"}},
@@ -103,11 +109,14 @@ TEST(PortControlSettings, OpenPortGivesTheDriverTheTableValues) {
   port.SetNumPort("pts/1");
 
   const std::pair<TPortControl::speed, std::uint32_t> speeds[] = {
-      {TPortControl::S256000, 256000}, {TPortControl::S128000, 128000}, {TPortControl::S115200, 115200},
-      {TPortControl::S057600, 57600},  {TPortControl::S056000, 56000},  {TPortControl::S038400, 38400},
-      {TPortControl::S019200, 19200},  {TPortControl::S011400, 11400},  {TPortControl::S009600, 9600},
-      {TPortControl::S004800, 4800},   {TPortControl::S002400, 2400},   {TPortControl::S001200, 1200},
-      {TPortControl::S000600, 600},    {TPortControl::S000300, 300},    {TPortControl::S000110, 110},
+      {TPortControl::S256000, 256000}, {TPortControl::S128000, 128000},
+      {TPortControl::S115200, 115200}, {TPortControl::S057600, 57600},
+      {TPortControl::S056000, 56000},  {TPortControl::S038400, 38400},
+      {TPortControl::S019200, 19200},  {TPortControl::S011400, 11400},
+      {TPortControl::S009600, 9600},   {TPortControl::S004800, 4800},
+      {TPortControl::S002400, 2400},   {TPortControl::S001200, 1200},
+      {TPortControl::S000600, 600},    {TPortControl::S000300, 300},
+      {TPortControl::S000110, 110},
   };
   for (const auto& [setting, rate] : speeds) {
     port.SetBaudRate(setting);
@@ -125,14 +134,30 @@ TEST(PortControlSettings, OpenPortGivesTheDriverTheTableValues) {
     platform::LineSettings driver;
   };
   const Line lines[] = {
-      {TPortControl::Bits5, TPortControl::NO, TPortControl::ONE, TPortControl::DTR_DISABLE,
-       TPortControl::RTS_ENABLE, {4800, 5, 0, 0, 0, 1}},
-      {TPortControl::Bits6, TPortControl::EVEN, TPortControl::ONE5, TPortControl::DTR_ENABLE,
-       TPortControl::RTS_HANDSHAKE, {4800, 6, 2, 1, 1, 2}},
-      {TPortControl::Bits7, TPortControl::MARK, TPortControl::TWO, TPortControl::DTR_HANDSHAKE,
-       TPortControl::RTS_DISABLE, {4800, 7, 3, 2, 2, 0}},
-      {TPortControl::Bits8, TPortControl::ODD, TPortControl::ONE, TPortControl::DTR_HANDSHAKE,
-       TPortControl::RTS_HANDSHAKE, {4800, 8, 1, 0, 2, 2}},
+      {TPortControl::Bits5,
+       TPortControl::NO,
+       TPortControl::ONE,
+       TPortControl::DTR_DISABLE,
+       TPortControl::RTS_ENABLE,
+       {4800, 5, 0, 0, 0, 1}},
+      {TPortControl::Bits6,
+       TPortControl::EVEN,
+       TPortControl::ONE5,
+       TPortControl::DTR_ENABLE,
+       TPortControl::RTS_HANDSHAKE,
+       {4800, 6, 2, 1, 1, 2}},
+      {TPortControl::Bits7,
+       TPortControl::MARK,
+       TPortControl::TWO,
+       TPortControl::DTR_HANDSHAKE,
+       TPortControl::RTS_DISABLE,
+       {4800, 7, 3, 2, 2, 0}},
+      {TPortControl::Bits8,
+       TPortControl::ODD,
+       TPortControl::ONE,
+       TPortControl::DTR_HANDSHAKE,
+       TPortControl::RTS_HANDSHAKE,
+       {4800, 8, 1, 0, 2, 2}},
   };
   port.SetBaudRate(TPortControl::S004800);
   for (const Line& line : lines) {
@@ -158,23 +183,39 @@ TEST(PortNameRule, TakesPortNamesOfThePlatformOnly) {
   };
   const std::string longName = "pts/" + std::string(24, '1');
   const Case cases[] = {
-      {kPlatformWindowsNT, "com3", "COM3"},     {kPlatformWindowsNT, "Com12", "COM12"},
-      {kPlatformWindows95, "Com12", {}},        {kPlatformWindows95, "com9", "COM9"},
-      {kPlatformWindowsNT, "COM256", "COM256"}, {kPlatformWindowsNT, "COM257", {}},
-      {kPlatformWindowsNT, "COM0", {}},         {kPlatformWindowsNT, "COMX", {}},
-      {kPlatformWindowsNT, "LPT1", {}},         {kPlatformWindowsNT, "CO", {}},
-      {kPlatformWindowsNT, "COM", {}},          {kPlatformWindowsNT, "", {}},
+      {kPlatformWindowsNT, "com3", "COM3"},
+      {kPlatformWindowsNT, "Com12", "COM12"},
+      {kPlatformWindows95, "Com12", {}},
+      {kPlatformWindows95, "com9", "COM9"},
+      {kPlatformWindowsNT, "COM256", "COM256"},
+      {kPlatformWindowsNT, "COM257", {}},
+      {kPlatformWindowsNT, "COM0", {}},
+      {kPlatformWindowsNT, "COMX", {}},
+      {kPlatformWindowsNT, "LPT1", {}},
+      {kPlatformWindowsNT, "CO", {}},
+      {kPlatformWindowsNT, "COM", {}},
+      {kPlatformWindowsNT, "", {}},
       // Would be taken as numbers but would not open under their own name.
-      {kPlatformWindowsNT, "COM05", {}},        {kPlatformWindowsNT, "COM+5", {}},
-      {kPlatformWindowsNT, "COM 5", {}},        {kPlatformWindowsNT, "COM-1", {}},
-      {kPlatformWindowsNT, "COM3\\..\\x", {}},  {kPlatformOther, "COM3", {}},
-      {kPlatformOther, "ttyS0", "ttyS0"},       {kPlatformOther, "ttyUSB0", "ttyUSB0"},
-      {kPlatformOther, "TTYS0", {}},            {kPlatformOther, "ttyS1", {}},
-      {kPlatformOther, "pts/7", "pts/7"},       {kPlatformOther, "pts/0", "pts/0"},
-      {kPlatformOther, "pts/07", {}},           {kPlatformOther, "pts/", {}},
-      {kPlatformOther, "pts/../ttyS0", {}},     {kPlatformOther, "../ttyS0", {}},
-      {kPlatformOther, "..", {}},               {kPlatformOther, "/dev/ttyS0", {}},
-      {kPlatformOther, "ttyS0/../../etc", {}},  {kPlatformOther, "", {}},
+      {kPlatformWindowsNT, "COM05", {}},
+      {kPlatformWindowsNT, "COM+5", {}},
+      {kPlatformWindowsNT, "COM 5", {}},
+      {kPlatformWindowsNT, "COM-1", {}},
+      {kPlatformWindowsNT, "COM3\\..\\x", {}},
+      {kPlatformOther, "COM3", {}},
+      {kPlatformOther, "ttyS0", "ttyS0"},
+      {kPlatformOther, "ttyUSB0", "ttyUSB0"},
+      {kPlatformOther, "TTYS0", {}},
+      {kPlatformOther, "ttyS1", {}},
+      {kPlatformOther, "pts/7", "pts/7"},
+      {kPlatformOther, "pts/0", "pts/0"},
+      {kPlatformOther, "pts/07", {}},
+      {kPlatformOther, "pts/", {}},
+      {kPlatformOther, "pts/../ttyS0", {}},
+      {kPlatformOther, "../ttyS0", {}},
+      {kPlatformOther, "..", {}},
+      {kPlatformOther, "/dev/ttyS0", {}},
+      {kPlatformOther, "ttyS0/../../etc", {}},
+      {kPlatformOther, "", {}},
       {kPlatformOther, longName, {}},
   };
   for (const Case& c : cases) {
@@ -208,7 +249,8 @@ TEST(PortControlSettings, SetTimeoutCopiesTheValues) {
   port.SetTimeout(given);
   delete given;  // no reference kept
   EXPECT_NE(port.Timeout(), nullptr);
-  EXPECT_EQ(port.Timeout()->ToCommTimeouts(), (platform::CommTimeouts{0xFFFFFFFFu, 0, 1000, 0, 50}));
+  EXPECT_EQ(port.Timeout()->ToCommTimeouts(),
+            (platform::CommTimeouts{0xFFFFFFFFu, 0, 1000, 0, 50}));
 }
 
 class DescribingPort : public TPortControl {

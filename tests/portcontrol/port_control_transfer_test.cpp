@@ -64,15 +64,19 @@ const WrongState kWrongStates[] = {
      "Port was not opened!\nError = -1", -21, "Session was not opened!\nError = -21"},
     {"WriteData", [](TPortControl& p, std::uint32_t& n) { return p.WriteData("ab", 2, &n); }, -1,
      "Port was not opened.\nError = -1", -21, "Session was not opened.\nError = -21"},
-    {"ReadData", [](TPortControl& p, std::uint32_t& n) { char b[4]; return p.ReadData(b, 4, &n); }, -1,
-     "Port was not opened!\nError = -1", -21, "Session was not opened!!\nError = -21"},
+    {"ReadData",
+     [](TPortControl& p, std::uint32_t& n) {
+       char b[4];
+       return p.ReadData(b, 4, &n);
+     },
+     -1, "Port was not opened!\nError = -1", -21, "Session was not opened!!\nError = -21"},
     {"ClearError", [](TPortControl& p, std::uint32_t&) { return p.ClearError(); }, -1,
      "Port was not opened!\nError = -1", -21, "Session was not opened\nError = -21"},
     {"SetPortTimeouts", [](TPortControl& p, std::uint32_t&) { return p.SetPortTimeouts(); }, -1,
      "Port was not opened!\nError = -1", 0, nullptr},
     {"EscapeCommFunction",
-     [](TPortControl& p, std::uint32_t&) { return p.EscapeCommFunction(platform::kEscapeSetDtr); }, -1,
-     "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
+     [](TPortControl& p, std::uint32_t&) { return p.EscapeCommFunction(platform::kEscapeSetDtr); },
+     -1, "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
     {"ClearBuffers", [](TPortControl& p, std::uint32_t&) { return p.ClearBuffers(15); }, -1,
      "Port was not opened!\nError = -1", -21, "Session was not opened.\nError = -21"},
 };
@@ -115,7 +119,8 @@ TEST_F(PortOnFakeDevice, OpenRefusesAnOpenPortKeepingTheLastError) {
   EXPECT_EQ(port.OpenPort(), 0);
   EXPECT_EQ(port.Descr(), "");
   EXPECT_EQ(port.LastError(), 0u);
-  EXPECT_EQ(ports.openRequests(), (std::vector<std::string>{devicePath("pts/1"), devicePath("pts/1")}));
+  EXPECT_EQ(ports.openRequests(),
+            (std::vector<std::string>{devicePath("pts/1"), devicePath("pts/1")}));
 }
 
 TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
@@ -128,11 +133,14 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
   std::uint32_t count = 0;
   char buffer[4] = {};
   const Case cases[] = {
-      {"GetCommState", [&] { device.failAt(Call::GetCommState, device.uses(Call::GetCommState) + 1, EIO); },
+      {"GetCommState",
+       [&] { device.failAt(Call::GetCommState, device.uses(Call::GetCommState) + 1, EIO); },
        [&] { return port.OpenPort(); }, -3},
-      {"GetCommState after the write", [&] { device.failAt(Call::GetCommState, device.uses(Call::GetCommState) + 2, EIO); },
+      {"GetCommState after the write",
+       [&] { device.failAt(Call::GetCommState, device.uses(Call::GetCommState) + 2, EIO); },
        [&] { return port.OpenPort(); }, -3},
-      {"SetCommTimeouts", [&] { device.failAt(Call::SetCommTimeouts, device.uses(Call::SetCommTimeouts) + 1, EIO); },
+      {"SetCommTimeouts",
+       [&] { device.failAt(Call::SetCommTimeouts, device.uses(Call::SetCommTimeouts) + 1, EIO); },
        [&] { return port.OpenPort(); }, -5},
       {"Flush on close", [&] { device.failAt(Call::Flush, device.uses(Call::Flush) + 1, EIO); },
        [&] { return port.ClosePort(); }, -6},
@@ -156,21 +164,29 @@ TEST_F(PortOnFakeDevice, SystemFailuresGiveTheirCodes) {
 
   ASSERT_EQ(port.StartSession(false), 0);
   const Case inSession[] = {
-      {"Write", [&] { port.SetBuffering(true); device.failAt(Call::Write, device.uses(Call::Write) + 1, EIO); },
+      {"Write",
+       [&] {
+         port.SetBuffering(true);
+         device.failAt(Call::Write, device.uses(Call::Write) + 1, EIO);
+       },
        [&] { return port.WriteData("ab", 2, &count); }, -18},
-      {"Flush after writing", [&] { device.failAt(Call::Flush, device.uses(Call::Flush) + 1, EIO); },
+      {"Flush after writing",
+       [&] { device.failAt(Call::Flush, device.uses(Call::Flush) + 1, EIO); },
        [&] { return port.WriteData("ab", 2, &count); }, -6},
       {"Read", [&] { device.failAt(Call::Read, device.uses(Call::Read) + 1, EIO); },
        [&] { return port.ReadData(buffer, 4, &count); }, -17},
-      {"ClearCommError", [&] { device.failAt(Call::ClearCommError, device.uses(Call::ClearCommError) + 1, EIO); },
+      {"ClearCommError",
+       [&] { device.failAt(Call::ClearCommError, device.uses(Call::ClearCommError) + 1, EIO); },
        [&] { return port.ClearError(); }, -14},
-      {"Purge after ClearCommError", [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
+      {"Purge after ClearCommError",
+       [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
        [&] { return port.ClearError(); }, -15},
       {"Escape", [&] { device.failAt(Call::Escape, device.uses(Call::Escape) + 1, EIO); },
        [&] { return port.EscapeCommFunction(platform::kEscapeSetBreak); }, -22},
       {"Purge by mask", [&] { device.failAt(Call::Purge, device.uses(Call::Purge) + 1, EIO); },
        [&] { return port.ClearBuffers(platform::kPurgeRxClear); }, -23},
-      {"SetCommTimeouts later", [&] { device.failAt(Call::SetCommTimeouts, device.uses(Call::SetCommTimeouts) + 1, EIO); },
+      {"SetCommTimeouts later",
+       [&] { device.failAt(Call::SetCommTimeouts, device.uses(Call::SetCommTimeouts) + 1, EIO); },
        [&] { return port.SetPortTimeouts(); }, -5},
   };
   for (const Case& c : inSession) {
@@ -242,11 +258,9 @@ TEST_F(PortOnFakeDevice, ReadWithAndWithoutTheEndCharacter) {
     std::string kept;
   };
   const Case cases[] = {
-      {"", 0, -19, ""},
-      {"\nxy", 10, 0, "\n"},
-      {"ok\n", 10, 0, "ok\n"},
-      {"abcd", 10, -19, "abcd"},   // silence before the end character
-      {"abcdef", 3, -19, "abc"},   // room for three, no end character among them
+      {"", 0, -19, ""},          {"\nxy", 10, 0, "\n"},
+      {"ok\n", 10, 0, "ok\n"},   {"abcd", 10, -19, "abcd"},  // silence before the end character
+      {"abcdef", 3, -19, "abc"},  // room for three, no end character among them
   };
   for (const Case& c : cases) {
     ASSERT_EQ(port.ClearBuffers(15), 0);
@@ -314,7 +328,7 @@ TEST_F(PortOnFakeDevice, SessionRaisesLocksAndGivesBack) {
 
 TEST_F(PortOnFakeDevice, ARefusedSessionLeavesTheProcessAsItWas) {
   const std::pair<Process, int> refusals[] = {
-      {Process::GetClass, -8}, {Process::GetThread, -10}, {Process::SetClass, -9},
+      {Process::GetClass, -8},   {Process::GetThread, -10}, {Process::SetClass, -9},
       {Process::SetThread, -11}, {Process::Lock, -12},
   };
   ASSERT_EQ(port.OpenPort(), 0);
@@ -339,7 +353,8 @@ TEST_F(PortOnFakeDevice, ARefusedSessionLeavesTheProcessAsItWas) {
 
 TEST_F(PortOnFakeDevice, AFailedEndSessionCanBeCalledAgain) {
   openWithSession();
-  const std::pair<Process, int> refusals[] = {{Process::SetClass, -9}, {Process::SetThread, -11}, {Process::Unlock, -13}};
+  const std::pair<Process, int> refusals[] = {
+      {Process::SetClass, -9}, {Process::SetThread, -11}, {Process::Unlock, -13}};
   for (const auto& [call, code] : refusals) {
     process.failures = {{call, EPERM}};
     EXPECT_EQ(port.EndSession(false), code);

@@ -104,7 +104,8 @@ TEST(ListSerialPortNames, ListsGivenNamesInTheirOrder) {
   MemoryPortDeviceClass demo({"pts/7", "pts/3", "pts/12"});
   ScopedPortDeviceClass inUse(demo);
   ScopedPlatformId other(platform::kPlatformOther);
-  EXPECT_EQ(platform::listSerialPortNames(), (std::vector<std::string>{"pts/7", "pts/3", "pts/12"}));
+  EXPECT_EQ(platform::listSerialPortNames(),
+            (std::vector<std::string>{"pts/7", "pts/3", "pts/12"}));
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ TEST(PortListingOnLinux, ListsKernelNamesOfTheSysfsTree) {
   platform::ScopedPlatformId other(platform::kPlatformOther);
 
   ASSERT_EQ(TPortControl::BeginEnumeratePorts(), 0);
-  EXPECT_EQ(listing(), (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0", ""}));
+  EXPECT_EQ(listing(),
+            (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyS2", "ttyS10", "ttyUSB0", ""}));
   TPortControl::EndEnumeratePorts();
 
   // Listed names are the names the component takes.

@@ -55,9 +55,9 @@ TEST_F(Fifo, NtFamilyKeepsThreeNumbers) {
     int result;
   };
   const Case cases[] = {
-      {true, 1, 0},  {true, 4, 0},   {true, 8, 0},   {true, 14, 0},  {true, 16, -26},
-      {true, 2, -26}, {true, 0, -26}, {false, 1, 0},  {false, 5, 0},  {false, 16, 0},
-      {false, 0, -26}, {false, 17, -26},
+      {true, 1, 0},    {true, 4, 0},   {true, 8, 0},    {true, 14, 0},
+      {true, 16, -26}, {true, 2, -26}, {true, 0, -26},  {false, 1, 0},
+      {false, 5, 0},   {false, 16, 0}, {false, 0, -26}, {false, 17, -26},
   };
   for (const Case& c : cases) {
     const int before = port.GetFIFOSize(c.receive);
@@ -97,10 +97,9 @@ TEST_F(Fifo, Windows95FamilyKeepsCodeBytesOfOneValue) {
     std::uint8_t code;
   };
   const Case cases[] = {
-      {false, 1, 0, 1},   {false, 4, 0, 6},   {false, 8, 0, 11},  {false, 16, 0, 16},
-      {false, 5, -26, 0}, {false, 0, -26, 0}, {false, 17, -26, 0},
-      {true, 1, 0, 0x00}, {true, 4, 0, 0x40}, {true, 8, 0, 0x80}, {true, 14, 0, 0xC0},
-      {true, 16, -26, 0},
+      {false, 1, 0, 1},   {false, 4, 0, 6},   {false, 8, 0, 11},   {false, 16, 0, 16},
+      {false, 5, -26, 0}, {false, 0, -26, 0}, {false, 17, -26, 0}, {true, 1, 0, 0x00},
+      {true, 4, 0, 0x40}, {true, 8, 0, 0x80}, {true, 14, 0, 0xC0}, {true, 16, -26, 0},
   };
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> before = settings();

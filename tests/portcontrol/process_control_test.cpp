@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/process_control.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

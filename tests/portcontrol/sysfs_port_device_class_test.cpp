@@ -249,9 +249,9 @@ TEST(NaturalOrder, ComparesDigitRunsAsNumbers) {
     bool less;
   };
   const Case cases[] = {
-      {"ttyS2", "ttyS10", true},   {"ttyS10", "ttyS2", false}, {"ttyS02", "ttyS2", false},
-      {"ttyS2", "ttyS02", false},  {"ttyACM0", "ttyS0", true}, {"ttyS", "ttyS0", true},
-      {"ttyS9", "ttyUSB0", true},  {"ttyS1", "ttyS1", false},  {"ttyUSB10", "ttyUSB9", false},
+      {"ttyS2", "ttyS10", true},  {"ttyS10", "ttyS2", false}, {"ttyS02", "ttyS2", false},
+      {"ttyS2", "ttyS02", false}, {"ttyACM0", "ttyS0", true}, {"ttyS", "ttyS0", true},
+      {"ttyS9", "ttyUSB0", true}, {"ttyS1", "ttyS1", false},  {"ttyUSB10", "ttyUSB9", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::posix::naturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;

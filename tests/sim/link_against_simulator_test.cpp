@@ -148,7 +148,8 @@ TEST(LinkAgainstSimulator, ARegisterThatAnswersLateIsNotFoundAtTheNextSpeed) {
   reglink::RegisterLink link;
   int status = 0;
   ASSERT_NE(link.OpenLink(reg.portName().c_str(), 9600), -1);
-  EXPECT_EQ(link.GetDiagnosticInfo(reglink::kRegisterPassword, &status)->ExchangeEnd, reglink::EXCHANGE_SILENCE);
+  EXPECT_EQ(link.GetDiagnosticInfo(reglink::kRegisterPassword, &status)->ExchangeEnd,
+            reglink::EXCHANGE_SILENCE);
   link.CloseLink();
   ASSERT_NE(link.OpenLink(reg.portName().c_str(), 19200), -1);
   const auto* next = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);

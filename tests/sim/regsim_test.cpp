@@ -13,7 +13,8 @@
 namespace {
 
 // Runs regsim with `arguments`, hands back its pid and the port names it printed.
-pid_t startRegsim(std::vector<std::string> arguments, std::size_t lines, std::vector<std::string>& names) {
+pid_t startRegsim(std::vector<std::string> arguments, std::size_t lines,
+                  std::vector<std::string>& names) {
   int out[2];
   if (pipe(out) != 0) return -1;
   const pid_t child = fork();
@@ -39,7 +40,8 @@ pid_t startRegsim(std::vector<std::string> arguments, std::size_t lines, std::ve
 
 TEST(Regsim, ServesItsPortsUntilTerminated) {
   std::vector<std::string> names;
-  const pid_t regsim = startRegsim({"--speed", "19200", "--model", "Тест", "--count", "2", "--busy", "1"}, 3, names);
+  const pid_t regsim =
+      startRegsim({"--speed", "19200", "--model", "Тест", "--count", "2", "--busy", "1"}, 3, names);
   ASSERT_GT(regsim, 0);
   ASSERT_EQ(names.size(), 3u);
 

@@ -37,20 +37,25 @@ const std::string kEmpty80 = "\x01\x24\x21\x80\x05\x30\x30\x3C\x3A\x03"s;
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, TakeRequest,
-    ::testing::Values(RequestCase{"Good", kEmpty80, sim::FrameCheck::Good, ""},
-                      RequestCase{"NoiseBefore", "\x7F\x16"s + kEmpty80 + "\x01", sim::FrameCheck::Good, "\x01"},
-                      RequestCase{"Incomplete", kEmpty80.substr(0, 7), sim::FrameCheck::Incomplete, kEmpty80.substr(0, 7)},
-                      RequestCase{"BadChecksum", "\x01\x24\x21\x80\x05\x30\x30\x3C\x3B\x03"s, sim::FrameCheck::Bad, ""},
-                      RequestCase{"NoEtx", "\x01\x24\x21\x80\x05\x30\x30\x3C\x3A\x04"s, sim::FrameCheck::Bad, ""},
-                      RequestCase{"NoEnq", "\x01\x24\x21\x80\x06\x30\x30\x3C\x3A\x03"s, sim::FrameCheck::Bad, ""},
-                      RequestCase{"LengthTooSmall", "\x01\x23\x21"s, sim::FrameCheck::Bad, "\x21"}),
+    ::testing::Values(
+        RequestCase{"Good", kEmpty80, sim::FrameCheck::Good, ""},
+        RequestCase{"NoiseBefore", "\x7F\x16"s + kEmpty80 + "\x01", sim::FrameCheck::Good, "\x01"},
+        RequestCase{"Incomplete", kEmpty80.substr(0, 7), sim::FrameCheck::Incomplete,
+                    kEmpty80.substr(0, 7)},
+        RequestCase{"BadChecksum", "\x01\x24\x21\x80\x05\x30\x30\x3C\x3B\x03"s,
+                    sim::FrameCheck::Bad, ""},
+        RequestCase{"NoEtx", "\x01\x24\x21\x80\x05\x30\x30\x3C\x3A\x04"s, sim::FrameCheck::Bad, ""},
+        RequestCase{"NoEnq", "\x01\x24\x21\x80\x06\x30\x30\x3C\x3A\x03"s, sim::FrameCheck::Bad, ""},
+        RequestCase{"LengthTooSmall", "\x01\x23\x21"s, sim::FrameCheck::Bad, "\x21"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(AnswerFrame, CarriesLengthSequenceCodeDataStatusAndChecksum) {
   const std::array<std::uint8_t, 6> status = {0x80, 0x81, 0x82, 0x83, 0x84, 0x85};
   const std::string frame = sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status);
   // The body sums to 058Ah; its digits are 30h + 0, 5, 8, Ah.
-  const std::string body = "\x34\x22\x28" "0000;A;B;\x04\x80\x81\x82\x83\x84\x85\x05"s;
+  const std::string body =
+      "\x34\x22\x28"
+      "0000;A;B;\x04\x80\x81\x82\x83\x84\x85\x05"s;
   EXPECT_EQ(frame, "\x01"s + body + "058:\x03");
   EXPECT_EQ(sim::buildAnswer(0x22, 0x28, "0000", "A;B;", status, true),
             "\x01"s + body + "058;\x03");

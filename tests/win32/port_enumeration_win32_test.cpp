@@ -39,7 +39,8 @@ TEST(Win32PortEnumeration, ListsEverySerialCommPortOnceWithAReadOnlyKey) {
     ASSERT_EQ(platform::readPortName(*key, name), platform::kSuccess);
     if (name != ports.front().name) continue;
     const std::uint32_t on = 1;
-    EXPECT_NE(key->setValue("ForceFifoEnable", platform::kRegistryDword, &on, sizeof on), platform::kSuccess);
+    EXPECT_NE(key->setValue("ForceFifoEnable", platform::kRegistryDword, &on, sizeof on),
+              platform::kSuccess);
     EXPECT_EQ(list->openDeviceKey(instance, platform::KeyAccess::QueryWrite, error), nullptr);
     EXPECT_NE(error, platform::kSuccess);
     return;
@@ -51,13 +52,17 @@ TEST(Win32PortEnumeration, ListsEverySerialCommPortOnceWithAReadOnlyKey) {
 TEST(Win32PortEnumeration, ListsPortsInNaturalOrder) {
   auto ports = wine_test::registerPorts();
   if (ports.size() < 2) GTEST_SKIP() << "needs two simulated registers";
-  const auto number = [](const wine_test::RegisterPort& port) { return std::stoi(port.name.substr(3)); };
-  std::sort(ports.begin(), ports.end(), [&](const auto& a, const auto& b) { return number(a) < number(b); });
+  const auto number = [](const wine_test::RegisterPort& port) {
+    return std::stoi(port.name.substr(3));
+  };
+  std::sort(ports.begin(), ports.end(),
+            [&](const auto& a, const auto& b) { return number(a) < number(b); });
 
   const std::vector<std::string> names = platform::listSerialPortNames();
   std::vector<std::string> ours;
   for (const std::string& name : names) {
-    if (std::any_of(ports.begin(), ports.end(), [&](const auto& port) { return port.name == name; })) {
+    if (std::any_of(ports.begin(), ports.end(),
+                    [&](const auto& port) { return port.name == name; })) {
       ours.push_back(name);
     }
   }

@@ -1,9 +1,9 @@
+#include "registry_key_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
-
-#include "registry_key_win32.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ class Win32RegistryKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                              nullptr, &handle, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, 0,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &handle, nullptr),
               ERROR_SUCCESS);
     key = std::make_unique<platform::win32::Win32RegistryKey>(handle);
   }
@@ -34,7 +34,9 @@ TEST_F(Win32RegistryKeyTest, FifoValuesRoundTripAsDwords) {
     std::uint32_t value;
   } values[] = {{"ForceFifoEnable", 1}, {"RxFIFO", 14}, {"TxFIFO", 16}};
   for (const auto& v : values) {
-    ASSERT_EQ(key->setValue(v.name, platform::kRegistryDword, &v.value, sizeof v.value), platform::kSuccess) << v.name;
+    ASSERT_EQ(key->setValue(v.name, platform::kRegistryDword, &v.value, sizeof v.value),
+              platform::kSuccess)
+        << v.name;
   }
   for (const auto& v : values) {
     std::uint32_t read = 0;
@@ -49,17 +51,20 @@ TEST_F(Win32RegistryKeyTest, FifoValuesRoundTripAsDwords) {
 
 TEST_F(Win32RegistryKeyTest, ValueTooLongFailsAndCopiesNothing) {
   const std::uint8_t settings[8] = {0x02, 11, 0, 0xC0, 1, 2, 3, 4};
-  ASSERT_EQ(key->setValue("settings", platform::kRegistryBinary, settings, sizeof settings), platform::kSuccess);
+  ASSERT_EQ(key->setValue("settings", platform::kRegistryBinary, settings, sizeof settings),
+            platform::kSuccess);
   std::uint8_t room[4] = {0xEE, 0xEE, 0xEE, 0xEE};
   std::uint32_t size = sizeof room;
-  EXPECT_EQ(key->queryValue("settings", nullptr, room, size), static_cast<platform::SysError>(ERROR_MORE_DATA));
+  EXPECT_EQ(key->queryValue("settings", nullptr, room, size),
+            static_cast<platform::SysError>(ERROR_MORE_DATA));
   for (std::uint8_t byte : room) EXPECT_EQ(byte, 0xEE);
 }
 
 TEST_F(Win32RegistryKeyTest, MissingValueFailsWithFileNotFound) {
   std::uint32_t read = 0;
   std::uint32_t size = sizeof read;
-  EXPECT_EQ(key->queryValue("RxFIFO", nullptr, &read, size), static_cast<platform::SysError>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(key->queryValue("RxFIFO", nullptr, &read, size),
+            static_cast<platform::SysError>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string deviceName(const std::string& port) { return std::string(platform::deviceNamePrefix()) + port; }
+std::string deviceName(const std::string& port) {
+  return std::string(platform::deviceNamePrefix()) + port;
+}
 
 TEST(Win32SerialPorts, AbsentPortFailsWithFileNotFoundAndItsText) {
   platform::SysError error = platform::kSuccess;
@@ -28,7 +30,8 @@ std::string diagnosticRequest(const wine_test::RegisterPort& port) {
   reglink::RegisterLink link;
   if (link.OpenLink(port.name.c_str(), port.speed) == -1) return {};
   int status = 0;
-  const std::string frame = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status)->RequestFrame;
+  const std::string frame =
+      link.GetDiagnosticInfo(reglink::kRegisterPassword, &status)->RequestFrame;
   link.CloseLink();
   return frame;
 }
@@ -59,7 +62,8 @@ TEST(Win32SerialDevice, OneByteReadsReturnAtOnceWhenAByteIsThere) {
   // With a ten-second total, a read that waited for its time-out would show at once.
   ASSERT_EQ(device->setCommTimeouts({0, 0, 10000, 0, 0}), platform::kSuccess);
   std::uint32_t written = 0;
-  ASSERT_EQ(device->write(request.data(), static_cast<std::uint32_t>(request.size()), written), platform::kSuccess);
+  ASSERT_EQ(device->write(request.data(), static_cast<std::uint32_t>(request.size()), written),
+            platform::kSuccess);
   EXPECT_EQ(written, request.size());
   const auto started = std::chrono::steady_clock::now();
   std::string answer;

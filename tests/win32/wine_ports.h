@@ -20,7 +20,8 @@ std::optional<RegisterPort> registerPort(const std::string& role);
 }  // namespace wine_test
 
 // Skips the test unless the script started a register for `role`; binds it to `port`.
-#define REQUIRE_REGISTER_PORT(port, role)                                                \
-  const auto port##Found = wine_test::registerPort(role);                                \
-  if (!port##Found) GTEST_SKIP() << "no simulated register for \"" role "\" (run scripts/windows-test.sh)"; \
+#define REQUIRE_REGISTER_PORT(port, role)                                                   \
+  const auto port##Found = wine_test::registerPort(role);                                   \
+  if (!port##Found)                                                                         \
+    GTEST_SKIP() << "no simulated register for \"" role "\" (run scripts/windows-test.sh)"; \
   const wine_test::RegisterPort& port = *port##Found

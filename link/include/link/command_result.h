@@ -7,17 +7,17 @@ namespace reglink {
 // The outcome of one exchange. A link owns one and overwrites it with every exchange; the
 // pointers point into the link's own buffers and stay valid until its next exchange.
 struct TCommandResult {
-  std::int32_t FieldCount;   // answer fields in Fields; 0 for an empty data text
-  std::int32_t Command;      // command code of the exchange
-  std::uint32_t Flags;       // CR_ flags below
-  const char* Name;          // CommandName(Command)
-  const char* SentText;      // parameter text as the caller passed it
-  const char* AnswerText;    // first 128 characters of the data text, before corrections
-  char ErrorCode[20];        // the answer's CODE; "0000" is success
-  const char* Fields[20];    // answer fields in order; null from FieldCount on
-  std::uint8_t Status[6];    // status bytes S0..S5, bit 7 cleared
-  char RequestFrame[300];    // the request as written, zero-terminated
-  char RawAnswer[300];       // every byte received except SYN, zero-terminated
+  std::int32_t FieldCount;        // answer fields in Fields; 0 for an empty data text
+  std::int32_t Command;           // command code of the exchange
+  std::uint32_t Flags;            // CR_ flags below
+  const char* Name;               // CommandName(Command)
+  const char* SentText;           // parameter text as the caller passed it
+  const char* AnswerText;         // first 128 characters of the data text, before corrections
+  char ErrorCode[20];             // the answer's CODE; "0000" is success
+  const char* Fields[20];         // answer fields in order; null from FieldCount on
+  std::uint8_t Status[6];         // status bytes S0..S5, bit 7 cleared
+  char RequestFrame[300];         // the request as written, zero-terminated
+  char RawAnswer[300];            // every byte received except SYN, zero-terminated
   std::uint32_t RawAnswerLength;  // bytes in RawAnswer: an answer may carry a 00h byte
   // How the wait ended and what the line brought besides the answer, so that a front end can
   // tell a silent line from one that never went quiet (EXCHANGE_ values below).

@@ -36,9 +36,16 @@ constexpr int byteOf(char32_t codePoint) {
 // Decodes one UTF-8 sequence at `pos`, advancing it; malformed input yields U+FFFD.
 constexpr char32_t nextCodePoint(std::string_view utf8, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(utf8[pos++]);
-  int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+  int extra = lead < 0x80           ? 0
+              : (lead >> 5) == 0x6  ? 1
+              : (lead >> 4) == 0xE  ? 2
+              : (lead >> 3) == 0x1E ? 3
+                                    : -1;
   if (extra < 0) return 0xFFFD;
-  char32_t cp = extra == 0 ? lead : extra == 1 ? (lead & 0x1Fu) : extra == 2 ? (lead & 0x0Fu) : (lead & 0x07u);
+  char32_t cp = extra == 0   ? lead
+                : extra == 1 ? (lead & 0x1Fu)
+                : extra == 2 ? (lead & 0x0Fu)
+                             : (lead & 0x07u);
   for (; extra > 0; --extra) {
     if (pos >= utf8.size()) return 0xFFFD;
     const auto next = static_cast<unsigned char>(utf8[pos]);

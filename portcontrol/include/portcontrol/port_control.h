@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include <QString>
 
 #include "platform/process_control.h"
 #include "platform/registry_key.h"
@@ -56,8 +55,21 @@ class TPortControl : public TComponent {
 
  public:
   enum speed : std::uint8_t {
-    S256000, S128000, S115200, S057600, S056000, S038400, S019200, S011400,
-    S009600, S004800, S002400, S001200, S000600, S000300, S000110,
+    S256000,
+    S128000,
+    S115200,
+    S057600,
+    S056000,
+    S038400,
+    S019200,
+    S011400,
+    S009600,
+    S004800,
+    S002400,
+    S001200,
+    S000600,
+    S000300,
+    S000110,
   };
   Q_ENUM(speed)
   enum databit : std::uint8_t { Bits5, Bits6, Bits7, Bits8 };
@@ -190,8 +202,15 @@ class TPortControl : public TComponent {
  private:
   // Which state each operation needs (CheckState).
   enum class Operation {
-    ClosePort, StartSession, EndSession, WriteData, ReadData, ClearError,
-    SetPortTimeouts, EscapeCommFunction, ClearBuffers,
+    ClosePort,
+    StartSession,
+    EndSession,
+    WriteData,
+    ReadData,
+    ClearError,
+    SetPortTimeouts,
+    EscapeCommFunction,
+    ClearBuffers,
   };
   TPortControl(TComponent* AOwner, platform::SerialPorts* ports, platform::ProcessControl& process);
   static void ClearEnumeratingPorts();

@@ -19,7 +19,7 @@ class SimulatedRegister {
   SimulatedRegister(const SimulatedRegister&) = delete;
   SimulatedRegister& operator=(const SimulatedRegister&) = delete;
 
-  const std::string& portName() const;  // e.g. "pts/7", opened as "/dev/pts/7"
+  const std::string& portName() const;                // e.g. "pts/7", opened as "/dev/pts/7"
   int currentSpeed() const { return speed_.load(); }  // changes after a successful 27h
 
  private:

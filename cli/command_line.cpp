@@ -273,15 +273,36 @@ int showTrace(const std::string& path, std::ostream& out, std::ostream& err) {
   return summary.records == 0 && summary.badLines > 0 ? kExitUsage : kExitDone;
 }
 
-// Line speeds as the user types them: a whole decimal number above zero, nothing else.
+// Line speeds as the user types them: one of the six the registers use, in decimal. A slip such
+// as 38401 would otherwise be tried on the line, and in --to leave a register where no search
+// looks for it.
 const CLI::Validator kSpeed(
     [](std::string& text) -> std::string {
       const std::optional<std::int32_t> speed = engine::readDecimal(text);
       if (!speed) return "not a whole number: \"" + text + "\"";
-      if (*speed <= 0) return "not a line speed: " + text;
-      return {};
+      const auto& speeds = reglink::kSearchSpeeds;
+      if (std::find(std::begin(speeds), std::end(speeds), *speed) != std::end(speeds)) return {};
+      std::string known;
+      for (int each : speeds) known += (known.empty() ? "" : ", ") + std::to_string(each);
+      return "not a line speed: " + text + " (one of " + known + ")";
     },
     "BAUD");
+
+// The command given last, when it still wants one of its own (the program, or "trace").
+CLI::App* commandAwaitingCommand(CLI::App& app) {
+  const std::vector<CLI::App*> given = app.get_subcommands();
+  if (!given.empty()) return commandAwaitingCommand(*given.front());
+  return app.get_subcommands([](CLI::App*) { return true; }).empty() ? nullptr : &app;
+}
+
+// "ports, scan, ...": the commands a user may type there.
+std::string commandChoice(CLI::App& app) {
+  std::string names;
+  for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+    names += (names.empty() ? "" : ", ") + command->get_name();
+  }
+  return names;
+}
 
 // A parse error as one line, without CLI11's hint lines.
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -295,7 +316,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       "changes their line speed.",
       "speedconf-cli"};
   app.fallthrough();  // the global options may also follow the command
-  app.require_subcommand(1);
+  // At most one command; a missing or unknown one is told below in the user's terms.
+  app.require_subcommand(0, 1);
   app.set_version_flag("--version", std::string("speedconf-cli ") + speedconf::kVersion,
                        "Print the version and exit");
   GlobalOptions options;
@@ -345,7 +367,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                      "Do not check that the register answers at its new speed afterwards");
 
   auto* traceCommand = app.add_subcommand("trace", "Read a trace file");
-  traceCommand->require_subcommand(1);
+  traceCommand->require_subcommand(0, 1);
   auto* traceShow = traceCommand->add_subcommand("show", "Print a trace file as a readable table");
   std::string traceShowFile;
   traceShow->add_option("FILE", traceShowFile, "A file written with --trace-file")->required();
@@ -355,7 +377,18 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e, out, err);
   } catch (const CLI::ParseError& e) {
-    err << "speedconf-cli: " << terminalText(firstLine(e.what())) << " (see --help)\n";
+    const std::vector<std::string> extra = app.remaining(true);
+    CLI::App* waiting = commandAwaitingCommand(app);
+    const bool unknownCommand = waiting && !extra.empty() && !extra.front().starts_with('-');
+    err << "speedconf-cli: "
+        << terminalText(unknownCommand ? "unknown command \"" + extra.front() + "\" (one of " +
+                                             commandChoice(*waiting) + ")"
+                                       : firstLine(e.what()))
+        << " (see --help)\n";
+    return kExitUsage;
+  }
+  if (CLI::App* waiting = commandAwaitingCommand(app)) {
+    err << "speedconf-cli: a command is required: " << commandChoice(*waiting) << " (see --help)\n";
     return kExitUsage;
   }
 

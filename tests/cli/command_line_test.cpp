@@ -378,6 +378,10 @@ TEST(CommandLine, BadUsageIsExitTwoWithOneLine) {
       {"info", "pts/999999"},
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "fast"},
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "0"},
+      {"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
+      {"info", "pts/999999", "--speed", "9601"},
+      {"trace"},
+      {"trace", "list"},
       {"set-speed", "../etc/passwd", "--speed", "9600", "--to", "19200"},
       {"scan", "/tmp/ttyS0"},
       {"scan", "pts/999999", "/dev/pts/999999"},
@@ -392,6 +396,29 @@ TEST(CommandLine, BadUsageIsExitTwoWithOneLine) {
     EXPECT_EQ(run.status, 2) << shown;
     EXPECT_EQ(countLines(run.err, ""), 1u) << shown << '\n' << run.err;
     EXPECT_TRUE(run.out.empty()) << shown;
+  }
+}
+
+// A slip is answered with what would have been right.
+TEST(CommandLine, BadUsageSaysWhatIsAccepted) {
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"scna", "pts/999999"},
+       "speedconf-cli: unknown command \"scna\" (one of ports, scan, info, set-speed, trace) "
+       "(see --help)\n"},
+      {{"--json"},
+       "speedconf-cli: a command is required: ports, scan, info, set-speed, trace (see --help)\n"},
+      {{"trace"}, "speedconf-cli: a command is required: show (see --help)\n"},
+      {{"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
+       "speedconf-cli: --to: not a line speed: 38401 (one of 4800, 9600, 19200, 38400, 57600, "
+       "115200) (see --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = runCli(c.args);
+    EXPECT_EQ(run.status, 2) << c.says;
+    EXPECT_EQ(run.err, c.says);
   }
 }
 

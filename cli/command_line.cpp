@@ -273,18 +273,29 @@ int showTrace(const std::string& path, std::ostream& out, std::ostream& err) {
   return summary.records == 0 && summary.badLines > 0 ? kExitUsage : kExitDone;
 }
 
-// Line speeds as the user types them: one of the six the registers use, in decimal. A slip such
-// as 38401 would otherwise be tried on the line, and in --to leave a register where no search
-// looks for it.
+// A line speed as the user types it: a whole decimal number above zero. A register found at an
+// unusual speed can still be reached and brought back.
 const CLI::Validator kSpeed(
     [](std::string& text) -> std::string {
       const std::optional<std::int32_t> speed = engine::readDecimal(text);
       if (!speed) return "not a whole number: \"" + text + "\"";
+      if (*speed <= 0) return "not a line speed: " + text;
+      return {};
+    },
+    "BAUD");
+
+// A new speed is one of the six a search tries: a slip such as 38401 would leave the register
+// where no search looks for it.
+const CLI::Validator kSearchSpeed(
+    [](std::string& text) -> std::string {
       const auto& speeds = reglink::kSearchSpeeds;
-      if (std::find(std::begin(speeds), std::end(speeds), *speed) != std::end(speeds)) return {};
+      const std::optional<std::int32_t> speed = engine::readDecimal(text);
+      if (speed && std::find(std::begin(speeds), std::end(speeds), *speed) != std::end(speeds)) {
+        return {};
+      }
       std::string known;
       for (int each : speeds) known += (known.empty() ? "" : ", ") + std::to_string(each);
-      return "not a line speed: " + text + " (one of " + known + ")";
+      return "not one of the speeds a search tries (" + known + "): \"" + text + "\"";
     },
     "BAUD");
 
@@ -361,7 +372,9 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   setSpeed->add_option("--speed", setFrom, "The register's line speed now")
       ->required()
       ->check(kSpeed);
-  setSpeed->add_option("--to", setTo, "The new line speed")->required()->check(kSpeed);
+  setSpeed->add_option("--to", setTo, "The new line speed, one of the six a search tries")
+      ->required()
+      ->check(kSearchSpeed);
   bool noVerify = false;
   setSpeed->add_flag("--no-verify", noVerify,
                      "Do not check that the register answers at its new speed afterwards");

@@ -379,7 +379,6 @@ TEST(CommandLine, BadUsageIsExitTwoWithOneLine) {
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "fast"},
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "0"},
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
-      {"info", "pts/999999", "--speed", "9601"},
       {"trace"},
       {"trace", "list"},
       {"set-speed", "../etc/passwd", "--speed", "9600", "--to", "19200"},
@@ -412,8 +411,8 @@ TEST(CommandLine, BadUsageSaysWhatIsAccepted) {
        "speedconf-cli: a command is required: ports, scan, info, set-speed, trace (see --help)\n"},
       {{"trace"}, "speedconf-cli: a command is required: show (see --help)\n"},
       {{"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
-       "speedconf-cli: --to: not a line speed: 38401 (one of 4800, 9600, 19200, 38400, 57600, "
-       "115200) (see --help)\n"},
+       "speedconf-cli: --to: not one of the speeds a search tries (4800, 9600, 19200, 38400, "
+       "57600, 115200): \"38401\" (see --help)\n"},
   };
   for (const auto& c : cases) {
     const CliRun run = runCli(c.args);

@@ -6,7 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64-compilers.cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 find_program(SPEEDCONF_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${SPEEDCONF_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine-test-run.sh ${SPEEDCONF_WINE})
 
 # The static Qt for MinGW-w64 that scripts/build-qt-mingw.sh builds, with Debian's native Qt of
 # the same version for the host tools (moc, uic, rcc).

@@ -141,9 +141,26 @@ if [ -f "$cli" ]; then
 fi
 
 say "tests under Wine"
+# Two waits of Wine's without a window manager, paid by every test that opens a window: 2 s for
+# the manager whenever a managed window goes away, and 10 s for a desktop process that ended a
+# moment after the last program that used it. So the tests' windows are unmanaged, and a console
+# that stays open until the end keeps the desktop.
+x11_driver='HKCU\Software\Wine\X11 Driver'
+wine reg add "$x11_driver" /v Managed /d N /f >>"$work/wineboot.log" 2>&1
+mkfifo "$work/desktop-keeper"
+wine cmd /k <"$work/desktop-keeper" >"$work/desktop-keeper.log" 2>&1 &
+exec 9>"$work/desktop-keeper"
+# A program that starts while the console is still starting can wait for ever: on when it answers.
+echo "echo desktop-keeper-ready" >&9
+for _ in $(seq 100); do
+  grep -qs desktop-keeper-ready "$work/desktop-keeper.log" && break
+  sleep 0.2
+done
 # SPEEDCONF_CTEST_ARGS narrows the run for a developer, e.g. "-R app".
 # shellcheck disable=SC2086
 ctest --test-dir "$build" --output-on-failure ${SPEEDCONF_CTEST_ARGS:-}
+# The window below as a user sees it, in a frame of Wine's.
+wine reg delete "$x11_driver" /v Managed /f >>"$work/wineboot.log" 2>&1
 
 # The window as a user drives it: list the ports, search them, read the port of the register
 # found last from its field through the clipboard. The test registers have been through the

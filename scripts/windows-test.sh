@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and tests with MinGW-w64 and a static Qt, and runs them under
 # Wine on simulated registers: pseudo-terminals that a fresh Wine prefix maps to COM names.
-# Self-contained and safe to run again; the first run on a machine builds Qt (about an hour).
+# Self-contained and safe to run again; the first run on a machine builds Qt (half an hour or more).
 # Wine runs where the machine's serial ports do not exist (scripts/run-without-serial-ports.sh),
 # because it maps every serial device it finds to a COM name by itself.
 # Usage: bash scripts/windows-test.sh [--screenshot FILE]   (FILE: the window after its search)
@@ -29,19 +29,30 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   say "packages"
   bash scripts/install-windows-deps.sh
 
-  # A fresh machine builds Qt once (over an hour). In CI, where that would not fit, a machine
-  # without it cross-builds and tests everything but the window, and says so.
+  # A fresh machine builds Qt once (about half an hour on two idle cores). In CI the build gets
+  # what CI's 90 minutes leave after this job's later steps and a margin; when it cannot finish
+  # in that time, everything but the window is built and tested, and the run says so.
   preset=windows
-  if [ -n "${CI:-}" ] && [ -z "${SPEEDCONF_QT_COLD_BUILD:-}" ] &&
-    ! qt_dir=$(bash scripts/build-qt-mingw.sh --check); then
-    preset=windows-cli
-    echo "windows-test: no Qt for MinGW-w64 in $qt_dir: the window is not built in this run." >&2
-    echo "windows-test: build it once with scripts/build-qt-mingw.sh (or SPEEDCONF_QT_COLD_BUILD=1)." >&2
+  if qt_dir=$(bash scripts/build-qt-mingw.sh --check); then
+    :
+  elif [ -z "${CI:-}" ] || [ -n "${SPEEDCONF_QT_COLD_BUILD:-}" ]; then
+    say "Qt for MinGW-w64 (once)"
+    qt_dir=$(bash scripts/build-qt-mingw.sh | tail -n1)
   else
-    say "Qt for MinGW-w64"
-    SPEEDCONF_QT_MINGW_DIR=$(bash scripts/build-qt-mingw.sh | tail -n1)
-    export SPEEDCONF_QT_MINGW_DIR
+    ci_started=${SPEEDCONF_CI_STARTED:-$(date +%s)}
+    # After Qt: the window's build and tests (a fifth of Qt's time), then 10 minutes to spare.
+    budget=$(((90 * 60 - 10 * 60 - ($(date +%s) - ci_started)) * 5 / 6))
+    say "Qt for MinGW-w64 (once; at most $((budget / 60)) minutes here)"
+    if [ "$budget" -gt 0 ] && qt_dir=$(timeout "$budget" bash scripts/build-qt-mingw.sh | tail -n1) &&
+      bash scripts/build-qt-mingw.sh --check >/dev/null; then
+      :
+    else
+      preset=windows-cli
+      echo "windows-test: Qt for MinGW-w64 could not be built in this run's time: the window is not built." >&2
+      echo "windows-test: build it once with scripts/build-qt-mingw.sh (or SPEEDCONF_QT_COLD_BUILD=1)." >&2
+    fi
   fi
+  [ "$preset" = windows-cli ] || export SPEEDCONF_QT_MINGW_DIR=$qt_dir
   export SPEEDCONF_WINDOWS_BUILD="build/$preset"
 
   # The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small

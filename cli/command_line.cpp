@@ -266,9 +266,17 @@ int showTrace(const std::string& path, std::ostream& out, std::ostream& err) {
   if (!file) throw UsageError("cannot read the trace file \"" + path + "\"");
   std::ostringstream notes;
   const trace::TableSummary summary = trace::printTable(file, out, notes, terminalText);
+  // A file that is no trace at all would have every line named: the first few tell enough.
+  constexpr std::size_t kNotesShown = 5;
   std::istringstream noteLines(notes.str());
+  std::size_t noteCount = 0;
   for (std::string note; std::getline(noteLines, note);) {
+    if (++noteCount > kNotesShown) continue;
     err << "speedconf-cli: " << terminalText(path) << ": " << note << '\n';
+  }
+  if (noteCount > kNotesShown) {
+    err << "speedconf-cli: " << terminalText(path) << ": " << noteCount - kNotesShown
+        << " more lines are not trace records\n";
   }
   return summary.records == 0 && summary.badLines > 0 ? kExitUsage : kExitDone;
 }

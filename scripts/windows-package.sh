@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes build/windows/speedconf-windows-x64.zip: speedconf.exe and speedconf-cli.exe, each one
 # self-contained file, with a short read-me in Russian and English. Installs and builds what is
-# missing first (the first run on a machine builds Qt for MinGW-w64, about an hour).
+# missing first (the first run on a machine builds Qt for MinGW-w64, half an hour or more).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

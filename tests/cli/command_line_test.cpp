@@ -421,4 +421,20 @@ TEST(CommandLine, BadUsageSaysWhatIsAccepted) {
   }
 }
 
+// A file that is no trace (a log, a binary) is named a few lines at a time, not line by line.
+TEST(CommandLine, TraceShowOfAFileThatIsNoTraceNamesAFewLines) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("speedconf-cli-not-a-trace-" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(file) << "one\ntwo\nthree\nfour\nfive\nsix\nseven\n";
+  const CliRun show = runCli({"trace", "show", file.string()});
+  std::filesystem::remove(file);
+  EXPECT_EQ(show.status, 2);
+  const std::string prefix = "speedconf-cli: " + file.string() + ": ";
+  EXPECT_EQ(show.err,
+            prefix + "line 1 is not a trace record\n" + prefix + "line 2 is not a trace record\n" +
+                prefix + "line 3 is not a trace record\n" + prefix +
+                "line 4 is not a trace record\n" + prefix + "line 5 is not a trace record\n" +
+                prefix + "2 more lines are not trace records\n");
+}
+
 }  // namespace

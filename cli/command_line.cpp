@@ -7,6 +7,9 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -262,10 +265,20 @@ int Run::setSpeed(const std::string& argument, int speed, int to, bool verify) {
 // A trace file as a table, escaped for the terminal; a line that is no record is named and passed
 // over, as a file cut off by a crash ends in half a line.
 int showTrace(const std::string& path, std::ostream& out, std::ostream& err) {
+  const auto unreadable = [&path](int error) {
+    return UsageError("cannot read the trace file \"" + path +
+                      "\": " + (error != 0 ? std::strerror(error) : "unknown error"));
+  };
+  // A directory opens as a stream and fails only at the first read, after the table's header.
+  std::error_code statusError;
+  if (std::filesystem::is_directory(path, statusError)) throw unreadable(EISDIR);
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw UsageError("cannot read the trace file \"" + path + "\"");
+  if (!file) throw unreadable(errno);
   std::ostringstream notes;
+  errno = 0;
   const trace::TableSummary summary = trace::printTable(file, out, notes, terminalText);
+  if (file.bad()) throw unreadable(errno);
   // A file that is no trace at all would have every line named: the first few tell enough.
   constexpr std::size_t kNotesShown = 5;
   std::istringstream noteLines(notes.str());

@@ -410,6 +410,10 @@ TEST(CommandLine, BadUsageSaysWhatIsAccepted) {
       {{"--json"},
        "speedconf-cli: a command is required: ports, scan, info, set-speed, trace (see --help)\n"},
       {{"trace"}, "speedconf-cli: a command is required: show (see --help)\n"},
+      {{"trace", "show", "/nonexistent-folder/trace.jsonl"},
+       "speedconf-cli: cannot read the trace file \"/nonexistent-folder/trace.jsonl\": No such "
+       "file or directory\n"},
+      {{"trace", "show", "/"}, "speedconf-cli: cannot read the trace file \"/\": Is a directory\n"},
       {{"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
        "speedconf-cli: --to: not one of the speeds a search tries (4800, 9600, 19200, 38400, "
        "57600, 115200): \"38401\" (see --help)\n"},

@@ -30,7 +30,9 @@ void removeLockFiles(int signal) {
 }
 
 void watchSignals() {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  // SIGHUP: the engineer's SSH session or terminal went away; SIGPIPE: the reader of our output
+  // did (`| head`).
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;

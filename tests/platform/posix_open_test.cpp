@@ -56,7 +56,11 @@ TEST_F(PtyTest, OurLockFileNamesUsWhileThePortIsOpen) {
 }
 
 TEST_F(PtyTest, TerminationBySignalRemovesOurLockFile) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    // A signal this test was started with ignored (nohup) would end nothing.
+    struct sigaction inherited {};
+    ASSERT_EQ(sigaction(signal, nullptr, &inherited), 0);
+    if (inherited.sa_handler == SIG_IGN) continue;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();

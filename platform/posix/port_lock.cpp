@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lock_file_cleanup.h"
+#include "signal_cleanup.h"
 
 namespace platform::posix {
 

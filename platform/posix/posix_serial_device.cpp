@@ -10,12 +10,17 @@
 #include "modem_control.h"
 #include "platform/output_drain.h"
 #include "platform/posix/termios_settings.h"
+#include "signal_cleanup.h"
 #include "timed_io.h"
 
 namespace platform::posix {
 
 PosixSerialDevice::PosixSerialDevice(int fd, const SavedTermios& found, UucpLock lockFile)
-    : fd_(fd), lineStatus_(fd), found_(found), lockFile_(std::move(lockFile)) {}
+    : fd_(fd),
+      lineStatus_(fd),
+      found_(found),
+      lineSlot_(found.saved ? watchLine(fd, found) : -1),
+      lockFile_(std::move(lockFile)) {}
 
 PosixSerialDevice::~PosixSerialDevice() { close(); }
 
@@ -101,6 +106,8 @@ SysError PosixSerialDevice::close() {
   if (fd_ < 0) return EBADF;
   // The next program finds the line as this one found it; a line that is gone has nothing to keep.
   found_.restore(fd_);
+  forgetLine(lineSlot_);  // before the descriptor goes: its number may be given out again
+  lineSlot_ = -1;
   unlockPort(fd_);
   const int fd = fd_;
   fd_ = -1;

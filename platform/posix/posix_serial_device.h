@@ -10,7 +10,8 @@
 namespace platform::posix {
 
 // A terminal device opened, locked and in raw mode; owns the descriptor and the lock file, and
-// gives the line the settings it had before it was opened when it closes.
+// gives the line the settings it had before it was opened when it closes, or when a signal ends
+// the process.
 class PosixSerialDevice final : public SerialDevice {
  public:
   PosixSerialDevice(int fd, const SavedTermios& found, UucpLock lockFile);
@@ -40,6 +41,7 @@ class PosixSerialDevice final : public SerialDevice {
   std::uint8_t rtsControl_ = 1;
   LineStatus lineStatus_;
   SavedTermios found_;
+  int lineSlot_;  // the found settings, given back on a signal too
   UucpLock lockFile_;
 };
 

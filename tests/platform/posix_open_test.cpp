@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -55,8 +56,13 @@ TEST_F(PtyTest, OurLockFileNamesUsWhileThePortIsOpen) {
   EXPECT_FALSE(std::filesystem::exists(lockFilePath()));
 }
 
-TEST_F(PtyTest, TerminationBySignalRemovesOurLockFile) {
+// A program ended by a signal in the middle of its work leaves the port as a close would: no
+// lock file of ours, and the line as it was found.
+TEST_F(PtyTest, TerminationBySignalRemovesOurLockFileAndGivesTheLineBack) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty_.fd(), &before), 0);  // a fresh terminal: line editing, echo
   for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(signal));
     // A signal this test was started with ignored (nohup) would end nothing.
     struct sigaction inherited {};
     ASSERT_EQ(sigaction(signal, nullptr, &inherited), 0);
@@ -75,11 +81,17 @@ TEST_F(PtyTest, TerminationBySignalRemovesOurLockFile) {
     ASSERT_EQ(::read(ready[0], &answer, 1), 1);
     ASSERT_EQ(answer, 'y');
     EXPECT_EQ(lockFileOwner(), child);
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty_.fd(), &during), 0);
+    EXPECT_FALSE(sameLine(before, during));  // raw mode while the port is ours
     kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_FALSE(std::filesystem::exists(lockFilePath()));
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty_.fd(), &after), 0);
+    EXPECT_TRUE(sameLine(before, after));
     ::close(ready[0]);
     ::close(ready[1]);
   }

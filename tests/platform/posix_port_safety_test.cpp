@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 using platform::PortOpenReason;
 using platform::SysError;
 
-bool sameLine(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetospeed(&a) == cfgetospeed(&b) && cfgetispeed(&a) == cfgetispeed(&b);
-}
-
 // Things under a device name that are no serial port: each is refused before it is locked,
 // opened or written.
 TEST_F(PtyTest, WhatIsNoSerialPortIsRefusedUntouched) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <functional>
 #include <memory>
@@ -39,3 +40,6 @@ class PtyTest : public ::testing::Test {
   std::string lockDir_;
   std::unique_ptr<platform::posix::PosixSerialPorts> ports_;
 };
+
+// Whether two terminal settings are the same in every field a program sets.
+bool sameLine(const termios& a, const termios& b);

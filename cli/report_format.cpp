@@ -219,7 +219,9 @@ std::string attemptFailureText(const PortReport& report, int speed) {
     case Outcome::Found:
       break;
   }
-  return port + "no answer at " + std::to_string(speed) + " baud\n";
+  // The usual slip is a wrong speed: say where to look instead.
+  return port + "no answer at " + std::to_string(speed) +
+         " baud (a scan of the port tries all six speeds)\n";
 }
 
 std::string speedChangeText(const engine::SpeedChangeReport& report, int to) {

@@ -113,6 +113,22 @@ TEST(ReportFormat, InfoShowsEveryFieldUnderTheWindowsLabel) {
             "Кол-во форм оплаты:          6\n");
 }
 
+TEST(ReportFormat, WhyNoRegisterIsShownIsOneLinePerOutcome) {
+  PortReport busy = report("ttyUSB0", Outcome::Busy);
+  busy.message = "held by 1234 (minicom)";
+  const struct {
+    PortReport report;
+    const char* says;
+  } cases[] = {
+      {busy, "ttyUSB0: held by 1234 (minicom)\n"},
+      {incorrect("ttyUSB0", 9600, "0006", "Invalid password!"),
+       "ttyUSB0: the register answered incorrectly at 9600 baud: 0006 Invalid password!\n"},
+      {report("ttyUSB0", Outcome::Silent),
+       "ttyUSB0: no answer at 9600 baud (a scan of the port tries all six speeds)\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(attemptFailureText(c.report, 9600), c.says);
+}
+
 TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
   EXPECT_EQ(dumpJson(speedChangeJson(speedChange(true), 38400)),
             R"({"ok":true,"port":"pts/3","speed":9600,"to":38400})");

@@ -1,0 +1,82 @@
+# shellcheck shell=bash
+# Sourced by scripts/kernel-lab.sh: Debian's own kernels, fetched once into a cache outside the
+# build tree. Each kernel's folder holds its image, its release name and the USB serial modules
+# with what they need, decompressed and listed in the order they load; the serial UART drivers
+# are built into Debian's kernels. Later runs need no network.
+
+kernel_cache=${SPEEDCONF_CACHE:-/var/cache/speedconf}/kernels
+
+# The module files a guest loads (the 8250 drivers, PCI ones included, are built in).
+kernel_lab_modules=(xhci-pci ftdi_sio)
+
+# kernel_release META: the release that Debian's meta package META currently leads to
+# ("6.1.0-58-amd64"); empty when this machine's package lists do not know it.
+kernel_release() {
+  apt-cache depends "$1" 2>/dev/null |
+    sed -n 's/^ *Depends: linux-image-\(.*-amd64\)$/\1/p' | head -n1
+}
+
+# module_closure DIR NAME...: the module files below DIR that NAME needs, dependencies first,
+# each once; module names use "-" and "_" alike, as the kernel does.
+module_closure() {
+  local dir=$1 name file
+  shift
+  for name in "$@"; do
+    name=${name//-/_}
+    [[ " $module_closure_seen " == *" $name "* ]] && continue
+    module_closure_seen+=" $name"
+    file=$(find "$dir" -name "$name.ko*" -o -name "${name//_/-}.ko*" | head -n1)
+    [ -n "$file" ] || { echo "kernel-lab: no module $name in the kernel package" >&2; return 1; }
+    local depends
+    depends=$(modinfo -F depends "$file") || return 1
+    # shellcheck disable=SC2086 # a list of names
+    module_closure "$dir" ${depends//,/ } || return 1
+    echo "$file"
+  done
+}
+
+# kernel_fetch SERIES META: makes sure $kernel_cache/SERIES holds the kernel that META leads to
+# (downloaded once) and prints the folder. False, with the reason, where it cannot be had.
+kernel_fetch() {
+  local meta=$2 dir=$kernel_cache/$1
+  if [ -f "$dir/release" ]; then
+    echo "$dir"
+    return 0
+  fi
+  local release
+  release=$(kernel_release "$meta")
+  if [ -z "$release" ]; then
+    apt-get update -qq >&2 || true
+    release=$(kernel_release "$meta")
+  fi
+  [ -n "$release" ] || { echo "kernel-lab: Debian's package lists name no $meta here" >&2; return 1; }
+  local package=linux-image-$release-unsigned work made=1
+  echo "== kernel $release ($package, once; later runs reuse it)" >&2
+  work=$(mktemp -d /var/tmp/speedconf-kernel.XXXXXX) || return 1
+  module_closure_seen=""
+  if (cd "$work" && apt-get download -q "$package" >/dev/null 2>&1) &&
+    mkdir -p "$work/root" "$work/cache/modules" &&
+    dpkg-deb --fsys-tarfile "$work"/*.deb |
+    tar -x -C "$work/root" --wildcards './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/usb/*' &&
+    cp "$work/root/boot/vmlinuz-$release" "$work/cache/vmlinuz" &&
+    modules=$(module_closure "$work/root/lib/modules/$release/kernel" "${kernel_lab_modules[@]}"); then
+    made=0
+    for module in $modules; do
+      local name=${module##*/}
+      case $name in
+        *.ko.xz) xz -dc "$module" >"$work/cache/modules/${name%.xz}" ;;
+        *.ko) cp "$module" "$work/cache/modules/$name" ;;
+        *) false ;;
+      esac || made=1
+      echo "${name%.xz}" >>"$work/cache/modules/load-order"
+    done
+    echo "$release" >"$work/cache/release"
+    if [ $made -eq 0 ]; then
+      mkdir -p "$kernel_cache" && rm -rf "$dir" && mv "$work/cache" "$dir" || made=1
+    fi
+  else
+    echo "kernel-lab: $package could not be fetched or unpacked" >&2
+  fi
+  rm -rf "$work"
+  [ $made -eq 0 ] && echo "$dir"
+}

@@ -28,9 +28,12 @@ lines=(
   "ftdi-line|--speed 19200 --fault syn|ttyUSB0"
 )
 
-# What the guest must see: key of a "LAB" line | what it shows | extended regular expression its
-# value must match. The tool's outcomes and texts are matched here and nowhere else.
+# What the guest must see: key of a "LAB" line (SERIES/key: on that kernel only) | what it shows |
+# extended regular expression its value must match. The tool's outcomes and texts are matched
+# here and nowhere else.
 expectations=(
+  "6.1/layout|the UART's device in sysfs as before the serial-base bus|^/sys/devices/pnp0/00:0[0-9]$"
+  "6.12/layout|the UART's device on the serial-base bus (controller and port below it)|^/sys/devices/pnp0/00:0[0-9]/00:0[0-9]:0/00:0[0-9]:0\\.0$"
   "ports|placeholders hidden (ttyS3, ttyS8 on), the PCI card's ports and the adapter listed, the console listed|^ttyS0 ttyS1 ttyS2 ttyS4 ttyS5 ttyS6 ttyS7 ttyUSB0$"
   "ports-long|the adapter's identity: driver ftdi_sio, USB id 0403:6001|\"driver\":\"ftdi_sio\",[^}]*\"name\":\"ttyUSB0\"[^}]*\"usb_id\":\"0403:6001\""
   "ports-long|the PCI card's ports with their driver (8250_pci)|\"driver\":\"serial\",\"name\":\"ttyS4\""
@@ -85,7 +88,7 @@ trap cleanup EXIT
 say() { echo "== kernel-lab [$(($(date +%s) - lab_started)) s] $*"; }
 
 say "packages and the tool"
-bash scripts/install-packages.sh qemu-system-x86 busybox-static cpio xz-utils kmod binutils
+bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio xz-utils kmod >/dev/null
 cmake --preset default >/dev/null
 cmake --build "$lab_build" --target speedconf-cli regsim >/dev/null
 work=$(mktemp -d /var/tmp/speedconf-lab.XXXXXX)
@@ -151,6 +154,10 @@ check() {
   observations "$2" >"$seen"
   for entry in "${expectations[@]}"; do
     IFS='|' read -r key what pattern <<<"$entry"
+    if [[ $key == */* ]]; then
+      [ "${key%%/*}" = "$series" ] || continue
+      key=${key#*/}
+    fi
     if ! value=$(LC_ALL=C grep -a -m1 "^$key " "$seen"); then
       echo "FAIL $series $key: $what (no such line from the guest)"
       failed=1
@@ -225,10 +232,19 @@ run_kernel() {
   fi
 }
 
-result=0
+result=0 ran=0
 for series in "${series_list[@]}"; do
   [ -n "${kernel_meta[$series]:-}" ] || { echo "kernel-lab: no kernel series $series" >&2; exit 2; }
-  run_kernel "$series" || result=1
+  kernel_started=$(date +%s)
+  status=0
+  run_kernel "$series" || status=$?
+  case $status in
+    0) ran=$((ran + 1)) ;;
+    2) echo "kernel-lab: $series skipped: its kernel cannot be had from this machine's Debian mirror" >&2 ;;
+    *) ran=$((ran + 1)) result=1 ;;
+  esac
+  say "$series: $(($(date +%s) - kernel_started)) s"
 done
+[ $ran -gt 0 ] || { echo "kernel-lab: no kernel could be had" >&2; result=1; }
 say "done in $(($(date +%s) - lab_started)) s"
 exit $result

@@ -49,6 +49,7 @@ line_settings() { stty -F "/dev/$1" -g 2>&1; }
 
 wait_for_path /dev/ttyUSB0 yes 60 || lab_fail "the adapter never appeared"
 say kernel "$(uname -r)"
+say layout "$(readlink -f /sys/class/tty/ttyS1/device)"
 
 # The listing: what the tool shows of each port and of the console.
 say ports "$(speedconf-cli ports | xargs)"
@@ -92,8 +93,20 @@ unplug_during() {
   ended=$(now_ms)
   wait_for_path /dev/ttyUSB0 no 10 || say "$name-note" "ttyUSB0 still there after the command"
   say "$name" "status=$status after_ms=$((ended - asked)) lock=$(lock_state) $(cat /tmp/out)"
-  echo "LAB-HOST device_add usb-serial,id=ftdi,bus=xhci.0,chardev=ftdi-line,always-plugged=on"
-  if wait_for_path /dev/ttyUSB0 yes 30; then say "$name-replug" present; else say "$name-replug" missing; fi
+  # QEMU lets go of the adapter's line a moment after the guest saw it leave, and refuses the
+  # device until then: asked again until it is back.
+  local tries=0
+  until [ -e /dev/ttyUSB0 ] || [ $tries -eq 6 ]; do
+    echo "LAB-HOST device_add usb-serial,id=ftdi,bus=xhci.0,chardev=ftdi-line,always-plugged=on"
+    wait_for_path /dev/ttyUSB0 yes 5
+    tries=$((tries + 1))
+  done
+  if [ -e /dev/ttyUSB0 ]; then
+    say "$name-replug" present
+  else
+    say "$name-replug" missing
+    say "$name-dmesg" "$(dmesg | tail -n 8 | tr '\n' '|')"
+  fi
 }
 unplug_during unplug-scan 1.5 scan ttyUSB0
 unplug_during unplug-set-speed 1 set-speed ttyUSB0 --speed 38400 --to 19200

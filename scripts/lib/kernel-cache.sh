@@ -35,6 +35,25 @@ module_closure() {
   done
 }
 
+# kernel_download META DIR: downloads the unsigned image package of the release META leads to
+# into DIR and prints the release. Package lists that have aged past what the mirror still holds
+# are read anew once.
+kernel_download() {
+  local attempt release
+  for attempt in cached fresh; do
+    [ $attempt = cached ] || apt-get update -qq >&2 || return 1
+    release=$(kernel_release "$1")
+    [ -n "$release" ] || continue
+    echo "== kernel $release (linux-image-$release-unsigned, once; later runs reuse it)" >&2
+    if (cd "$2" && apt-get download -q "linux-image-$release-unsigned" >/dev/null 2>&1); then
+      echo "$release"
+      return 0
+    fi
+  done
+  echo "kernel-lab: the kernel that $1 leads to cannot be downloaded" >&2
+  return 1
+}
+
 # kernel_fetch SERIES META: makes sure $kernel_cache/SERIES holds the kernel that META leads to
 # (downloaded once) and prints the folder. False, with the reason, where it cannot be had.
 kernel_fetch() {
@@ -43,18 +62,10 @@ kernel_fetch() {
     echo "$dir"
     return 0
   fi
-  local release
-  release=$(kernel_release "$meta")
-  if [ -z "$release" ]; then
-    apt-get update -qq >&2 || true
-    release=$(kernel_release "$meta")
-  fi
-  [ -n "$release" ] || { echo "kernel-lab: Debian's package lists name no $meta here" >&2; return 1; }
-  local package=linux-image-$release-unsigned work made=1
-  echo "== kernel $release ($package, once; later runs reuse it)" >&2
+  local release work modules module name made=1
   work=$(mktemp -d /var/tmp/speedconf-kernel.XXXXXX) || return 1
   module_closure_seen=""
-  if (cd "$work" && apt-get download -q "$package" >/dev/null 2>&1) &&
+  if release=$(kernel_download "$meta" "$work") &&
     mkdir -p "$work/root" "$work/cache/modules" &&
     dpkg-deb --fsys-tarfile "$work"/*.deb |
     tar -x -C "$work/root" --wildcards './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/usb/*' &&
@@ -62,7 +73,7 @@ kernel_fetch() {
     modules=$(module_closure "$work/root/lib/modules/$release/kernel" "${kernel_lab_modules[@]}"); then
     made=0
     for module in $modules; do
-      local name=${module##*/}
+      name=${module##*/}
       case $name in
         *.ko.xz) xz -dc "$module" >"$work/cache/modules/${name%.xz}" ;;
         *.ko) cp "$module" "$work/cache/modules/$name" ;;
@@ -75,7 +86,7 @@ kernel_fetch() {
       mkdir -p "$kernel_cache" && rm -rf "$dir" && mv "$work/cache" "$dir" || made=1
     fi
   else
-    echo "kernel-lab: $package could not be fetched or unpacked" >&2
+    echo "kernel-lab: the kernel of $meta could not be fetched or unpacked" >&2
   fi
   rm -rf "$work"
   [ $made -eq 0 ] && echo "$dir"

@@ -73,7 +73,7 @@ expectations=(
   "done|the guest ran to its end|^$"
 )
 
-lab_build=${SPEEDCONF_LAB_BUILD:-build/default}
+lab_build=build/default
 work=""
 pids=()
 # shellcheck disable=SC2317 # called by the trap
@@ -90,7 +90,7 @@ say() { echo "== kernel-lab [$(($(date +%s) - lab_started)) s] $*"; }
 say "packages and the tool"
 bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio xz-utils kmod >/dev/null
 cmake --preset default >/dev/null
-cmake --build "$lab_build" --target speedconf-cli regsim >/dev/null
+cmake --build --preset default --target speedconf-cli regsim >/dev/null
 work=$(mktemp -d /var/tmp/speedconf-lab.XXXXXX)
 
 # The part of the initramfs every kernel shares: busybox, the tool with its libraries, /init.

@@ -36,7 +36,7 @@ expectations=(
   "6.12/layout|the UART's device on the serial-base bus (controller and port below it)|^/sys/devices/pnp0/00:0[0-9]/00:0[0-9]:0/00:0[0-9]:0\\.0$"
   "ports|placeholders hidden (ttyS3, ttyS8 on), the PCI card's ports and the adapter listed, the console listed|^ttyS0 ttyS1 ttyS2 ttyS4 ttyS5 ttyS6 ttyS7 ttyUSB0$"
   "ports-long|the adapter's identity: driver ftdi_sio, USB id 0403:6001|\"driver\":\"ftdi_sio\",[^}]*\"name\":\"ttyUSB0\"[^}]*\"usb_id\":\"0403:6001\""
-  "ports-long|the PCI card's ports with their driver (8250_pci)|\"driver\":\"serial\",\"name\":\"ttyS4\""
+  "ports-long|the PCI card's ports with their driver (8250_pci), right after ttyS2: no placeholder|\"name\":\"ttyS2\"\\},\\{\"driver\":\"serial\",\"name\":\"ttyS4\""
   "console-scan|the console, the scenarios' controlling terminal, named: refused|\"outcome\":\"busy\",\"port\":\"ttyS0\""
   "console-written-console-scan|... and never written to|^no$"
   # Today a tool in a session of its own opens the console, which is no controlling terminal of

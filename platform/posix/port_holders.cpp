@@ -1,6 +1,7 @@
 #include "port_holders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -51,15 +52,16 @@ std::vector<long> openers(const PortTarget& node) {
     const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* fds = ::opendir(fdDir.c_str());
     if (fds == nullptr) return;  // gone, or not ours to see
+    // Relative to the folder: a scan reads thousands of links, each a lookup of its own.
+    const int dir = ::dirfd(fds);
     while (const dirent* entry = ::readdir(fds)) {
-      const std::string fd = fdDir + "/" + entry->d_name;
       char target[PATH_MAX];
-      const ssize_t length = ::readlink(fd.c_str(), target, sizeof target - 1);
+      const ssize_t length = ::readlinkat(dir, entry->d_name, target, sizeof target - 1);
       if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != node.path) {
         continue;
       }
       struct stat file {};
-      if (::stat(fd.c_str(), &file) == 0 && file.st_dev == node.nodeFileSystem &&
+      if (::fstatat(dir, entry->d_name, &file, 0) == 0 && file.st_dev == node.nodeFileSystem &&
           file.st_ino == node.nodeInode) {
         pids.push_back(pid);
         break;

@@ -1,11 +1,14 @@
 #include "process_table.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace platform::posix {
 
@@ -28,19 +31,27 @@ std::string commandName(long pid) {
 }
 
 std::optional<ProcessTerminal> processTerminal(long pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(file, stat)) return std::nullopt;
+  // Read plainly, not through streams: an open reads the file of every process.
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char stat[1024];
+  const ssize_t size = ::read(fd, stat, sizeof stat - 1);
+  ::close(fd);
+  if (size <= 0) return std::nullopt;
+  stat[size] = '\0';
   // The command name in parentheses may hold blanks and parentheses itself: count from its end.
-  const std::size_t end = stat.rfind(')');
-  if (end == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(end + 1));
-  std::string state;
+  const char* end = std::strrchr(stat, ')');
+  if (end == nullptr) return std::nullopt;
+  char state = 0;
   long parent = 0;
   long group = 0;
   ProcessTerminal result;
   unsigned long ttyNumber = 0;
-  if (!(fields >> state >> parent >> group >> result.session >> ttyNumber)) return std::nullopt;
+  if (std::sscanf(end + 1, " %c %ld %ld %ld %lu", &state, &parent, &group, &result.session,
+                  &ttyNumber) != 5) {
+    return std::nullopt;
+  }
   const auto major = static_cast<unsigned int>((ttyNumber >> 8) & 0xFFF);
   const auto minor = static_cast<unsigned int>((ttyNumber & 0xFF) | ((ttyNumber >> 12) & 0xFFF00));
   result.terminal = ttyNumber == 0 ? dev_t{0} : makedev(major, minor);

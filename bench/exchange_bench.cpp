@@ -71,6 +71,26 @@ void cpuThroughSilence() {
               cpu);
 }
 
+// An open looks through /proc for processes that have the port open or use it as their terminal:
+// its cost grows with the processes and descriptors this user may see.
+void openAndClose() {
+  sim::SilentPort silent;
+  reglink::RegisterLink link;
+  constexpr int kOpens = 50;
+  std::vector<double> times;
+  const double cpuBefore = cpuMs();
+  for (int i = 0; i < kOpens; ++i) {
+    const auto start = Clock::now();
+    if (link.OpenLink(silent.portName().c_str(), 9600) == -1) return;
+    link.CloseLink();
+    times.push_back(Ms(Clock::now() - start).count());
+  }
+  const double cpu = (cpuMs() - cpuBefore) / kOpens;
+  std::sort(times.begin(), times.end());
+  std::printf("One open and close of a port: %.1f ms wall (median of %d), %.2f ms CPU\n",
+              times[times.size() / 2], kOpens, cpu);
+}
+
 }  // namespace
 
 int main() {
@@ -81,5 +101,6 @@ int main() {
   std::printf("|---|---|---|---|---|---|\n");
   for (int speed : reglink::kSearchSpeeds) exchangeAt(speed);
   cpuThroughSilence();
+  openAndClose();
   return 0;
 }

@@ -123,7 +123,14 @@ std::vector<std::string> Run::listedPorts() const {
 
 std::string Run::portName(const std::string& argument) const {
   // A name that stays with the device (/dev/serial/by-id/...) leads to the one the link opens.
-  const std::string given = platform::portDeviceClass().portNameOf(argument).value_or(argument);
+  const std::optional<std::string> linked = platform::portDeviceClass().portNameOf(argument);
+  // udev takes the link away with the adapter: the port is absent, whatever its name's length.
+  if (!linked && isAdapterAlias(argument, platform::deviceNamePrefix())) {
+    throw std::runtime_error(argument + ": " +
+                             platform::portOpenFailureText(platform::kErrorNotFound) +
+                             ": check the adapter's cable");
+  }
+  const std::string given = linked.value_or(argument);
   std::string error;
   std::optional<std::string> name =
       portNameFromArgument(given, platform::deviceNamePrefix(), error);

@@ -49,4 +49,10 @@ std::optional<std::string> portNameFromArgument(std::string_view argument,
   return std::nullopt;
 }
 
+bool isAdapterAlias(std::string_view argument, std::string_view devicePrefix) {
+  if (!devicePrefix.empty() && argument.starts_with(devicePrefix))
+    argument.remove_prefix(devicePrefix.size());
+  return argument.starts_with("serial/by-id/") || argument.starts_with("serial/by-path/");
+}
+
 }  // namespace cli

@@ -35,6 +35,7 @@ const ReasonWords& wordsFor(PortOpenReason reason) {
 std::string_view portOpenReasonName(PortOpenReason reason) { return wordsFor(reason).name; }
 
 std::string portOpenFailureText(SysError error) {
+  if (error == kErrorHeldExclusively) return "held exclusively by another process";
   const ReasonWords& words = wordsFor(portOpenReason(error));
   return words.text.empty() ? systemErrorText(error) : std::string(words.text);
 }
@@ -50,8 +51,14 @@ std::string portHoldersText(const std::vector<PortHolder>& holders) {
 }
 
 std::string portOpenFailureText(SysError error, const std::vector<PortHolder>& holders) {
-  if (portOpenReason(error) == PortOpenReason::Busy && !holders.empty()) {
-    return "held by " + portHoldersText(holders);
+  if (holders.empty()) return portOpenFailureText(error);
+  switch (portOpenReason(error)) {
+    case PortOpenReason::Busy:
+      return "held by " + portHoldersText(holders);
+    case PortOpenReason::NotSerialPort:
+      return "in use as a terminal by " + portHoldersText(holders);
+    default:
+      break;
   }
   return portOpenFailureText(error);
 }

@@ -65,7 +65,9 @@ std::string windowOpenFailureText(platform::SysError error,
                                              : "Порт занят процессами "_cp1251) +
              platform::portHoldersText(holders) + "!";
     case PortOpenReason::NotSerialPort:
-      return "Это не последовательный порт!"_cp1251;
+      if (holders.empty()) return "Это не последовательный порт!"_cp1251;
+      return "Порт используется как терминал процессом "_cp1251 +
+             platform::portHoldersText(holders) + "!";
     case PortOpenReason::OutOfResources:
       return "Не хватает ресурсов: слишком много открытых файлов или мало памяти!"_cp1251;
     case PortOpenReason::Other:

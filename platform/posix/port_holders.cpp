@@ -1,6 +1,7 @@
 #include "port_holders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -13,30 +14,11 @@
 #include <string_view>
 
 #include "port_lock.h"
+#include "process_table.h"
 
 namespace platform::posix {
 
 namespace {
-
-std::string commandName(long pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(file, name);
-  return name;
-}
-
-// Each numbered entry of /proc, a process.
-template <typename Visit>
-void forEachProcess(Visit visit) {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return;
-  while (const dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid > 0 && *end == '\0') visit(pid);
-  }
-  ::closedir(proc);
-}
 
 // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 00:05:3 0 EOF": the file is the device's
 // filesystem (major:minor in hex) and inode. A waiting lock ("1: -> FLOCK ...") holds nothing.
@@ -60,26 +42,27 @@ std::vector<long> lockHolders(const struct stat& file) {
   return pids;
 }
 
-// The processes with a descriptor open on the device. A link is read before its file is
-// looked at, so only descriptors on this very path are followed (a stat of a descriptor on a
-// hung network file would stall); the same node then decides, since a process in another mount
+// The processes with a descriptor open on the node. A link is read before its file is looked
+// at, so only descriptors on this very path are followed (a stat of a descriptor on a hung
+// network file would stall); the same node then decides, since a process in another mount
 // namespace may have a /dev/pts/1 of its own.
-std::vector<long> openers(const std::string& devicePath, const struct stat& device) {
+std::vector<long> openers(const PortTarget& node) {
   std::vector<long> pids;
   forEachProcess([&](long pid) {
     const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* fds = ::opendir(fdDir.c_str());
     if (fds == nullptr) return;  // gone, or not ours to see
+    // Relative to the folder: a scan reads thousands of links, each a lookup of its own.
+    const int dir = ::dirfd(fds);
     while (const dirent* entry = ::readdir(fds)) {
-      const std::string fd = fdDir + "/" + entry->d_name;
       char target[PATH_MAX];
-      const ssize_t length = ::readlink(fd.c_str(), target, sizeof target - 1);
-      if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != devicePath) {
+      const ssize_t length = ::readlinkat(dir, entry->d_name, target, sizeof target - 1);
+      if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != node.path) {
         continue;
       }
       struct stat file {};
-      if (::stat(fd.c_str(), &file) == 0 && file.st_dev == device.st_dev &&
-          file.st_ino == device.st_ino) {
+      if (::fstatat(dir, entry->d_name, &file, 0) == 0 && file.st_dev == node.nodeFileSystem &&
+          file.st_ino == node.nodeInode) {
         pids.push_back(pid);
         break;
       }
@@ -98,12 +81,19 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
   if (::realpath(std::string(devicePath).c_str(), resolved) == nullptr ||
       ::stat(resolved, &file) != 0)
     return {};
+  // Nobody holds what is no port (many processes have /dev/null open).
+  if (!S_ISCHR(file.st_mode) || !isSerialLine(file.st_rdev)) return {};
+  std::vector<PortHolder> users = terminalUsers(file.st_rdev);
+  if (!users.empty()) return users;
 
   std::vector<long> pids;
-  if (const pid_t owner = liveLockOwner(uucpLockPath(lockDirectory, resolved)))
-    pids.push_back(owner);
+  for (const std::string& lockPath : uucpLockPaths(lockDirectory, resolved, file.st_rdev)) {
+    const LockFileState lock = readLockFile(lockPath);
+    if (lock.held && lock.pid != 0) pids.push_back(lock.pid);
+  }
   for (const long pid : lockHolders(file)) pids.push_back(pid);
-  for (const long pid : openers(resolved, file)) pids.push_back(pid);
+  for (const long pid : openers(PortTarget{resolved, file.st_rdev, file.st_dev, file.st_ino}))
+    pids.push_back(pid);
 
   std::vector<PortHolder> holders;
   for (const long pid : pids) {
@@ -112,6 +102,11 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
     if (!known) holders.push_back(PortHolder{pid, commandName(pid)});
   }
   return holders;
+}
+
+bool openElsewhere(const PortTarget& target) {
+  const std::vector<long> pids = openers(target);
+  return std::any_of(pids.begin(), pids.end(), [](long pid) { return pid != ::getpid(); });
 }
 
 }  // namespace platform::posix

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,29 +20,10 @@ namespace platform::posix {
 
 namespace {
 
-// The owner's PID: ten ASCII digits (HDB style) or, in old files, a 4-byte binary number.
-pid_t ownerOf(const char* content, std::size_t size) {
-  bool text = size > 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = content[i];
-    if (!(c == ' ' || c == '\n' || (c >= '0' && c <= '9'))) text = false;
-  }
-  if (text) {
-    long pid = 0;
-    for (std::size_t i = 0; i < size && pid < 0x7FFFFFFF; ++i) {
-      if (content[i] >= '0' && content[i] <= '9') pid = pid * 10 + (content[i] - '0');
-    }
-    return static_cast<pid_t>(pid);
-  }
-  if (size == sizeof(std::int32_t)) {
-    std::int32_t pid = 0;
-    std::memcpy(&pid, content, sizeof pid);
-    return pid;
-  }
-  return 0;
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool processLives(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+// Gone only when the system says there is no such process: EPERM is another user's live one.
+bool processGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 enum class Created { Yes, Exists, Unwritable };
 
@@ -74,16 +57,51 @@ std::string uucpLockPath(const std::string& lockDirectory, std::string_view devi
   return path;
 }
 
-pid_t liveLockOwner(const std::string& lockPath, bool* exists) {
-  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (exists != nullptr) *exists = fd >= 0 || errno != ENOENT;
-  if (fd < 0) return 0;
-  char content[32] = {};
-  const ssize_t size = ::read(fd, content, sizeof content);
+std::vector<std::string> uucpLockPaths(const std::string& lockDirectory,
+                                       std::string_view devicePath, dev_t device) {
+  char numbered[32];
+  std::snprintf(numbered, sizeof numbered, "/LCK.%03u.%03u", ::major(device), ::minor(device));
+  return {uucpLockPath(lockDirectory, devicePath), lockDirectory + numbered};
+}
+
+pid_t lockFileOwner(std::string_view content) {
+  std::size_t i = 0;
+  while (i < content.size() && isBlank(content[i])) ++i;
+  const std::size_t digits = i;
+  long pid = 0;
+  for (; i < content.size() && content[i] >= '0' && content[i] <= '9'; ++i) {
+    pid = pid * 10 + (content[i] - '0');
+    if (pid > 0x7FFFFFFF) return 0;
+  }
+  // Digits end at the file's end or a blank; anything else (a NUL) makes them no ASCII PID.
+  if (i > digits && (i == content.size() || isBlank(content[i]))) return static_cast<pid_t>(pid);
+  if (content.size() == sizeof(std::int32_t)) {
+    std::int32_t binary = 0;
+    std::memcpy(&binary, content.data(), sizeof binary);
+    return binary > 0 ? binary : 0;
+  }
+  return 0;
+}
+
+LockFileState readLockFile(const std::string& lockPath) {
+  LockFileState state;
+  struct stat status {};
+  // No file, or a lock directory we may not look into: nothing to honour there.
+  if (::lstat(lockPath.c_str(), &status) != 0) return state;
+  state.exists = true;
+  state.held = true;
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return state;
+  char content[128];
+  const ssize_t size = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                           ? ::read(fd, content, sizeof content)
+                           : -1;
   ::close(fd);
-  if (size <= 0) return 0;
-  const pid_t owner = ownerOf(content, static_cast<std::size_t>(size));
-  return processLives(owner) ? owner : 0;
+  if (size <= 0) return state;
+  state.inode = status.st_ino;
+  state.pid = lockFileOwner(std::string_view(content, static_cast<std::size_t>(size)));
+  state.held = state.pid == 0 || !processGone(state.pid);
+  return state;
 }
 
 UucpLock::UucpLock(UucpLock&& other) noexcept
@@ -103,15 +121,22 @@ UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {
   return *this;
 }
 
-SysError UucpLock::acquire(const std::string& lockDirectory, std::string_view devicePath) {
+SysError UucpLock::acquire(const std::string& lockDirectory, std::string_view devicePath,
+                           dev_t device) {
   release();
-  const std::string path = uucpLockPath(lockDirectory, devicePath);
+  const std::vector<std::string> paths = uucpLockPaths(lockDirectory, devicePath, device);
+  const std::string& path = paths.front();
   // A few rounds: another process may create or take over the file between our steps.
   for (int round = 0; round < 3; ++round) {
-    bool exists = false;
-    if (liveLockOwner(path, &exists) != 0) return EBUSY;
-    // A stale file holds nothing, so it goes; one we may not remove leaves us without our own.
-    if (exists && ::unlink(path.c_str()) != 0 && errno != ENOENT) return kSuccess;
+    // A stale file holds nothing, so it goes, unless another process has put a file of its own
+    // there since we read it; one we may not remove leaves us without our own.
+    const LockFileState named = readLockFile(path);
+    if (named.held || readLockFile(paths.back()).held) return EBUSY;
+    struct stat now {};
+    if (named.exists && ::lstat(path.c_str(), &now) == 0) {
+      if (now.st_ino != named.inode) continue;
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return kSuccess;
+    }
     switch (createLockFile(lockDirectory, path)) {
       case Created::Yes:
         path_ = path;
@@ -134,14 +159,22 @@ void UucpLock::release() {
   path_.clear();
 }
 
-SysError lockPort(int fd) {
+SysError lockPort(int fd, bool& setExclusive) {
+  setExclusive = false;
   // flock as well as TIOCEXCL: two processes racing to open would not see each other's
   // TIOCEXCL, and TIOCEXCL does not stop a privileged process at all.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0)
     return errno == EWOULDBLOCK ? EBUSY : static_cast<SysError>(errno);
-  return ioctl(fd, TIOCEXCL) == 0 ? kSuccess : static_cast<SysError>(errno);
+  int exclusive = 0;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) != 0) return kSuccess;
+  if (exclusive != 0) return kErrorHeldExclusively;
+  if (ioctl(fd, TIOCEXCL) != 0) return static_cast<SysError>(errno);
+  setExclusive = true;
+  return kSuccess;
 }
 
-void unlockPort(int fd) { ioctl(fd, TIOCNXCL); }
+void unlockPort(int fd, bool setExclusive) {
+  if (setExclusive) ioctl(fd, TIOCNXCL);
+}
 
 }  // namespace platform::posix

@@ -15,6 +15,7 @@ PortOpenReason portOpenReason(SysError error) {
     case EPERM:
       return PortOpenReason::PermissionDenied;
     case EBUSY:
+    case ETXTBSY:  // kErrorHeldExclusively
       return PortOpenReason::Busy;
     case ENOTTY:
       return PortOpenReason::NotSerialPort;

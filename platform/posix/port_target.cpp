@@ -5,13 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <vector>
+
+#include "process_table.h"
+#include "sysfs_files.h"
 
 namespace platform::posix {
 
@@ -20,19 +23,12 @@ namespace {
 // Driver types of /proc/tty/drivers that stand for a serial line.
 bool isSerialDriverType(const std::string& type) { return type == "serial" || type == "pty:slave"; }
 
-// Where /proc/tty/drivers cannot be read: the numbers the kernel gives its own terminals for
-// good (/dev/tty, /dev/console, /dev/ptmx, the virtual consoles, pseudo-terminal masters).
-bool isKernelTerminal(dev_t device) {
-  const unsigned int major = ::major(device);
-  return major == 5 || (major == 4 && ::minor(device) < 64) || (major >= 128 && major <= 135);
-}
-
-// The type of the tty driver that owns `device`: "serial", "pty:slave", "system:console" and so
-// on; empty when no tty driver owns it; nothing when the table cannot be read.
-std::optional<std::string> ttyDriverType(dev_t device) {
-  std::ifstream drivers("/proc/tty/drivers");
-  if (!drivers)
-    return isKernelTerminal(device) ? std::optional<std::string>("system") : std::nullopt;
+// The type of the tty driver that owns `device` in the table: "serial", "pty:slave",
+// "system:console" and so on; empty when no tty driver owns it; nothing when the table cannot
+// be read.
+std::optional<std::string> ttyDriverType(dev_t device, const std::string& ttyDrivers) {
+  std::ifstream drivers(ttyDrivers);
+  if (!drivers) return std::nullopt;
   std::string line;
   while (std::getline(drivers, line)) {
     // name, node, major, minor or first-last, type; names have no blanks, but count from the end.
@@ -52,28 +48,61 @@ std::optional<std::string> ttyDriverType(dev_t device) {
   return std::string();
 }
 
-// The controlling terminal's device number, from the seventh field of /proc/self/stat; 0 for
-// none, nothing when it cannot be read.
-std::optional<dev_t> controllingTerminal() {
-  std::ifstream file("/proc/self/stat");
-  std::string stat;
-  if (!std::getline(file, stat)) return std::nullopt;
-  // The command name in parentheses may hold blanks and parentheses itself: count from its end.
-  const std::size_t end = stat.rfind(')');
-  if (end == std::string::npos) return std::nullopt;
-  std::istringstream fields(stat.substr(end + 1));
-  std::string state;
-  long parent = 0;
-  long group = 0;
-  long session = 0;
-  unsigned long ttyNumber = 0;
-  if (!(fields >> state >> parent >> group >> session >> ttyNumber)) return std::nullopt;
-  const auto major = static_cast<unsigned int>((ttyNumber >> 8) & 0xFFF);
-  const auto minor = static_cast<unsigned int>((ttyNumber & 0xFF) | ((ttyNumber >> 12) & 0xFFF00));
-  return ttyNumber == 0 ? dev_t{0} : makedev(major, minor);
+// Unix98 pseudo-terminal slaves: the kernel gives them majors 136 to 143 for good.
+bool isPseudoTerminalSlave(dev_t device) {
+  return ::major(device) >= 136 && ::major(device) <= 143;
+}
+
+// A tty of the device tree whose device is hardware bound to a driver; consoles, virtual
+// terminals, /dev/tty and every device of another class (memory, watchdogs) are not.
+bool isBoundTty(dev_t device, const std::string& sysfsRoot) {
+  const std::string entry = sysfsRoot + "/dev/char/" + std::to_string(::major(device)) + ":" +
+                            std::to_string(::minor(device));
+  std::string subsystem;
+  std::string hardware;
+  std::string driver;
+  return sysfs::resolve(entry + "/subsystem", subsystem) == kSuccess &&
+         sysfs::baseName(subsystem) == "tty" &&
+         sysfs::resolve(entry + "/device", hardware) == kSuccess &&
+         hardware.find("/devices/virtual/") == std::string::npos &&
+         sysfs::resolve(hardware + "/driver", driver) == kSuccess;
+}
+
+// Whether one of this process's standard streams is the terminal `device`.
+bool isOurStandardStream(dev_t device) {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == device)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+bool isSerialLine(dev_t device, const std::string& ttyDrivers, const std::string& sysfsRoot) {
+  if (const std::optional<std::string> type = ttyDriverType(device, ttyDrivers))
+    return isSerialDriverType(*type);
+  return isPseudoTerminalSlave(device) || isBoundTty(device, sysfsRoot);
+}
+
+std::vector<PortHolder> terminalUsers(dev_t device) {
+  std::vector<PortHolder> users;
+  std::vector<long> sessions;
+  forEachProcess([&](long pid) {
+    const std::optional<ProcessTerminal> process = processTerminal(pid);
+    if (!process || process->terminal != device) return;
+    if (std::find(sessions.begin(), sessions.end(), process->session) != sessions.end()) return;
+    sessions.push_back(process->session);
+    // The session's leader names it best: a login shell, a getty.
+    const std::string leader = process->session > 0 ? commandName(process->session) : "";
+    users.push_back(leader.empty() ? PortHolder{pid, commandName(pid)}
+                                   : PortHolder{process->session, leader});
+  });
+  if (users.empty() && isOurStandardStream(device))
+    users.push_back(PortHolder{static_cast<long>(::getpid()), commandName(::getpid())});
+  return users;
+}
 
 SysError examinePortTarget(std::string_view deviceName, PortTarget& target) {
   char resolved[PATH_MAX];
@@ -81,12 +110,12 @@ SysError examinePortTarget(std::string_view deviceName, PortTarget& target) {
     return static_cast<SysError>(errno);
   struct stat status {};
   if (::stat(resolved, &status) != 0) return static_cast<SysError>(errno);
-  if (!S_ISCHR(status.st_mode)) return kErrorNotSerialPort;
-  const std::optional<std::string> type = ttyDriverType(status.st_rdev);
-  if (type && !isSerialDriverType(*type)) return kErrorNotSerialPort;
-  if (controllingTerminal() == status.st_rdev) return kErrorNotSerialPort;
+  if (!S_ISCHR(status.st_mode) || !isSerialLine(status.st_rdev)) return kErrorNotSerialPort;
+  if (!terminalUsers(status.st_rdev).empty()) return kErrorNotSerialPort;
   target.path = resolved;
   target.device = status.st_rdev;
+  target.nodeFileSystem = status.st_dev;
+  target.nodeInode = status.st_ino;
   return kSuccess;
 }
 

@@ -15,11 +15,13 @@
 
 namespace platform::posix {
 
-PosixSerialDevice::PosixSerialDevice(int fd, const SavedTermios& found, UucpLock lockFile)
+PosixSerialDevice::PosixSerialDevice(int fd, const SavedTermios& found, bool setExclusive,
+                                     UucpLock lockFile)
     : fd_(fd),
       lineStatus_(fd),
       found_(found),
-      lineSlot_(found.saved ? watchLine(fd, found) : -1),
+      setExclusive_(setExclusive),
+      lineSlot_(watchLine(fd, found, setExclusive)),
       lockFile_(std::move(lockFile)) {}
 
 PosixSerialDevice::~PosixSerialDevice() { close(); }
@@ -108,7 +110,7 @@ SysError PosixSerialDevice::close() {
   found_.restore(fd_);
   forgetLine(lineSlot_);  // before the descriptor goes: its number may be given out again
   lineSlot_ = -1;
-  unlockPort(fd_);
+  unlockPort(fd_, setExclusive_);
   const int fd = fd_;
   fd_ = -1;
   // The descriptor is gone even when close reports an error (EINTR included): never retry.

@@ -14,7 +14,8 @@ namespace platform::posix {
 // the process.
 class PosixSerialDevice final : public SerialDevice {
  public:
-  PosixSerialDevice(int fd, const SavedTermios& found, UucpLock lockFile);
+  // `setExclusive`: we set TIOCEXCL on it, and clear it again.
+  PosixSerialDevice(int fd, const SavedTermios& found, bool setExclusive, UucpLock lockFile);
   ~PosixSerialDevice() override;
   PosixSerialDevice(const PosixSerialDevice&) = delete;
   PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
@@ -41,6 +42,7 @@ class PosixSerialDevice final : public SerialDevice {
   std::uint8_t rtsControl_ = 1;
   LineStatus lineStatus_;
   SavedTermios found_;
+  bool setExclusive_;
   int lineSlot_;  // the found settings, given back on a signal too
   UucpLock lockFile_;
 };

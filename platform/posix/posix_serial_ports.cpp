@@ -40,12 +40,12 @@ SysError makeRaw(int fd) {
 }
 
 // Makes the descriptor ours: the device examined, locked, its settings noted, then raw.
-SysError takePort(int fd, const PortTarget& target, SavedTermios& found) {
+SysError takePort(int fd, const PortTarget& target, SavedTermios& found, bool& setExclusive) {
   if (const SysError error = confirmPortTarget(fd, target)) return error;
-  if (const SysError error = lockPort(fd)) return error;
+  if (const SysError error = lockPort(fd, setExclusive)) return error;
   SysError error = found.save(fd);
   if (error == kSuccess) error = makeRaw(fd);
-  if (error != kSuccess) unlockPort(fd);
+  if (error != kSuccess) unlockPort(fd, setExclusive);
   return error;
 }
 
@@ -63,22 +63,30 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
   PortTarget target;
   error = examinePortTarget(deviceName, target);
   if (error != kSuccess) return nullptr;
-  // The lock file comes first: opening a terminal already raises its DTR.
+  // Another program's open line is busy even without a lock: our requests and speeds would
+  // garble its work. Decided before anything is written.
+  if (openElsewhere(target)) {
+    error = kErrorBusy;
+    return nullptr;
+  }
+  // The lock file comes before the open: opening a terminal already raises its DTR.
   UucpLock lockFile;
-  error = lockFile.acquire(uucpLockDirectory_, target.path);
+  error = lockFile.acquire(uucpLockDirectory_, target.path, target.device);
   if (error != kSuccess) return nullptr;
   const int fd = ::open(target.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = static_cast<SysError>(errno);
+    // A terminal refuses a second open only while another process keeps it exclusive.
+    error = errno == EBUSY ? kErrorHeldExclusively : static_cast<SysError>(errno);
     return nullptr;
   }
   SavedTermios found;
-  error = takePort(fd, target, found);
+  bool setExclusive = false;
+  error = takePort(fd, target, found, setExclusive);
   if (error != kSuccess) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixSerialDevice>(fd, found, std::move(lockFile));
+  return std::make_unique<PosixSerialDevice>(fd, found, setExclusive, std::move(lockFile));
 }
 
 std::vector<PortHolder> PosixSerialPorts::holders(std::string_view deviceName) {

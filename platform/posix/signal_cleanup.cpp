@@ -1,6 +1,7 @@
 #include "signal_cleanup.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,8 +12,8 @@ namespace platform::posix {
 
 namespace {
 
-// Fixed room, filled before a slot is armed: the handler may only read memory, unlink and set a
-// line's termios.
+// Fixed room, filled before a slot is armed: the handler may only read memory, unlink, set a
+// line's termios and clear its exclusive flag.
 struct LockFileSlot {
   std::atomic<bool> taken{false};
   std::atomic<bool> armed{false};
@@ -23,14 +24,22 @@ struct LineSlot {
   std::atomic<bool> armed{false};
   int fd = -1;
   SavedTermios found;
+  bool clearExclusive = false;
 };
 LockFileSlot lockFileSlots[64];
 LineSlot lineSlots[64];
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flags");
 
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                  SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                  SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                  SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
 void putRightAndEnd(int signal) {
   for (const LineSlot& slot : lineSlots) {
-    if (slot.armed.load()) slot.found.restore(slot.fd);
+    if (!slot.armed.load()) continue;
+    slot.found.restore(slot.fd);
+    if (slot.clearExclusive) ::ioctl(slot.fd, TIOCNXCL);
   }
   for (const LockFileSlot& slot : lockFileSlots) {
     if (slot.armed.load()) ::unlink(slot.path);
@@ -41,9 +50,10 @@ void putRightAndEnd(int signal) {
 }
 
 void watchSignals() {
-  // SIGHUP: the engineer's SSH session or terminal went away; SIGPIPE: the reader of our output
-  // did (`| head`).
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  // Every signal whose default action ends the process, since a user can send any of them (kill
+  // -USR1, Ctrl-\); SIGHUP: the engineer's SSH session or terminal went away; SIGPIPE: the reader
+  // of our output did (`| head`); the faults too, a crash being no reason to leave a port locked.
+  for (const int signal : kEndingSignals) {
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
@@ -93,10 +103,11 @@ int watchLockFile(const std::string& path) {
 
 void forgetLockFile(int slot) { disarm(lockFileSlots, slot); }
 
-int watchLine(int fd, const SavedTermios& found) {
+int watchLine(int fd, const SavedTermios& found, bool clearExclusive) {
   return arm(lineSlots, [&](LineSlot& slot) {
     slot.fd = fd;
     slot.found = found;
+    slot.clearExclusive = clearExclusive;
   });
 }
 

@@ -12,6 +12,8 @@ const SysError kErrorMoreData = EOVERFLOW;
 const SysError kErrorNoDevice = ENODEV;
 const SysError kErrorInvalidArgument = EINVAL;
 const SysError kErrorBusy = EBUSY;
+// A busy number of its own, so a port another process took exclusively (TIOCEXCL) says so.
+const SysError kErrorHeldExclusively = ETXTBSY;
 const SysError kErrorBadHandle = EBADF;
 // What a terminal call answers on anything that is not a terminal.
 const SysError kErrorNotSerialPort = ENOTTY;

@@ -12,6 +12,7 @@ const SysError kErrorMoreData = ERROR_MORE_DATA;
 const SysError kErrorNoDevice = ERROR_DEV_NOT_EXIST;
 const SysError kErrorInvalidArgument = ERROR_INVALID_PARAMETER;
 const SysError kErrorBusy = ERROR_ACCESS_DENIED;  // what CreateFile answers for a port in use
+const SysError kErrorHeldExclusively = ERROR_SHARING_VIOLATION;
 const SysError kErrorBadHandle = ERROR_INVALID_HANDLE;
 const SysError kErrorNotSerialPort = ERROR_BAD_DEVICE;
 

@@ -1,6 +1,7 @@
 #include "pty_end.h"
 
-#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,26 +19,41 @@ PtyEnd::PtyEnd() {
   }
   master_ = terminal.master;
   name_ = terminal.slaveName;
-  slave_ = ::open(("/dev/" + name_).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave_ < 0) {
+  // Watched from the start, so that no open between a hang-up and the wait goes unseen.
+  opens_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (opens_ < 0 || inotify_add_watch(opens_, ("/dev/" + name_).c_str(), IN_OPEN) < 0) {
     const int error = errno;
-    ::close(master_);
-    throw std::system_error(error, std::generic_category(), "pseudo-terminal slave");
+    vanish();
+    throw std::system_error(error, std::generic_category(), "watching a pseudo-terminal");
   }
-  // Raw from the start, so nothing the register sends is echoed back before a tool opens.
+  // Raw from the start, so nothing the register sends is echoed back before a tool opens; the
+  // master's termios calls set the slave side's line.
   termios tio{};
-  if (tcgetattr(slave_, &tio) == 0) {
+  if (tcgetattr(master_, &tio) == 0) {
     cfmakeraw(&tio);
-    tcsetattr(slave_, TCSANOW, &tio);
+    tcsetattr(master_, TCSANOW, &tio);
   }
 }
 
 PtyEnd::~PtyEnd() { vanish(); }
 
+bool PtyEnd::awaitOpen(int stopEvent) const {
+  pollfd entries[2] = {{opens_, POLLIN, 0}, {stopEvent, POLLIN, 0}};
+  while (poll(entries, 2, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  if (entries[1].revents != 0) return false;
+  // The events only wake us: the master tells afterwards whether a tool is still there.
+  char events[4096];
+  while (::read(opens_, events, sizeof events) > 0) {
+  }
+  return true;
+}
+
 void PtyEnd::vanish() {
   if (master_ >= 0) ::close(master_);
-  if (slave_ >= 0) ::close(slave_);
-  master_ = slave_ = -1;
+  if (opens_ >= 0) ::close(opens_);
+  master_ = opens_ = -1;
 }
 
 }  // namespace sim

@@ -4,9 +4,9 @@
 
 namespace sim {
 
-// The register's end of a fresh pseudo-terminal. It keeps a descriptor of the slave side open
-// too, so the line and its settings live between the tool's opens and the master never reads
-// as hung up while no tool has the port.
+// The register's end of a fresh pseudo-terminal: the master side only, as a register holds no
+// device node of the machine, so its port is free for whoever opens it. The line's settings
+// live with the master between the tool's opens.
 class PtyEnd {
  public:
   PtyEnd();  // throws std::system_error when the system has no pseudo-terminal to give
@@ -16,12 +16,15 @@ class PtyEnd {
 
   int master() const { return master_; }
   const std::string& name() const { return name_; }
-  // Closes both sides: the tool's end of the line hangs up.
+  // While nobody has the slave side open the master reads as hung up: waits until a tool opens
+  // it. False when `stopEvent` is signalled first, or the wait fails.
+  bool awaitOpen(int stopEvent) const;
+  // Closes the line: the tool's end hangs up.
   void vanish();
 
  private:
   int master_ = -1;
-  int slave_ = -1;
+  int opens_ = -1;  // inotify: the slave side's opens
   std::string name_;
 };
 

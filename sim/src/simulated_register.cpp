@@ -58,8 +58,11 @@ void SimulatedRegister::serve() {
       return;
     }
     if (entries[1].revents != 0) return;
-    // The register keeps the slave side open, so a hang-up here means the line is broken.
-    if ((entries[0].revents & POLLIN) == 0) return;
+    if ((entries[0].revents & POLLIN) == 0) {
+      // Nobody has the port open: the register waits for the next tool, as on a real line.
+      if ((entries[0].revents & POLLHUP) != 0 && pty_->awaitOpen(stopEvent_)) continue;
+      return;
+    }
     char buffer[512];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) continue;

@@ -165,6 +165,26 @@ TEST(CommandLine, APortThatDoesNotOpenSaysWhy) {
   }
 }
 
+// udev removes an adapter's by-id and by-path links when it is unplugged: such a name that
+// leads nowhere is an absent port, however long, not bad usage.
+TEST(CommandLine, AnUnpluggedAdapterNamedByItsLinkIsAbsent) {
+  const std::string byId = "/dev/serial/by-id/usb-Gone_Adapter_A1B2C3D4-if00-port0";
+  const std::string byPath = "serial/by-path/pci-0000:00:14.0-usb-0:9:1.0-port0";
+  const std::vector<std::vector<std::string>> cases = {
+      {"info", byId, "--speed", "9600"},
+      {"scan", byPath},
+      {"set-speed", byId, "--speed", "9600", "--to", "19200", "--json"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "speedconf-cli: " + args[1] +
+                           ": no such port (unplugged, or a wrong name): check the adapter's "
+                           "cable\n");
+  }
+}
+
 TEST(CommandLine, ParallelScanReportsTheRegisterBesideALineThatNeverGoesQuiet) {
   sim::StreamingPort streaming;
   sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));

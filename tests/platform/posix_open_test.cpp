@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "pty_fixture.h"
 
@@ -57,11 +61,12 @@ TEST_F(PtyTest, OurLockFileNamesUsWhileThePortIsOpen) {
 }
 
 // A program ended by a signal in the middle of its work leaves the port as a close would: no
-// lock file of ours, and the line as it was found.
+// lock file of ours, the line as it was found, and no exclusive flag.
 TEST_F(PtyTest, TerminationBySignalRemovesOurLockFileAndGivesTheLineBack) {
   termios before{};
   ASSERT_EQ(tcgetattr(pty_.fd(), &before), 0);  // a fresh terminal: line editing, echo
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
+  for (const int signal :
+       {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU}) {
     SCOPED_TRACE(strsignal(signal));
     // A signal this test was started with ignored (nohup) would end nothing.
     struct sigaction inherited {};
@@ -71,6 +76,8 @@ TEST_F(PtyTest, TerminationBySignalRemovesOurLockFileAndGivesTheLineBack) {
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     if (child == 0) {
+      const rlimit noCore{0, 0};  // SIGQUIT and SIGXCPU dump core by default
+      setrlimit(RLIMIT_CORE, &noCore);
       SysError error = platform::kSuccess;
       const auto device = ports_->open(devicePath(), error);
       (void)!::write(ready[1], device ? "y" : "n", 1);
@@ -84,6 +91,7 @@ TEST_F(PtyTest, TerminationBySignalRemovesOurLockFileAndGivesTheLineBack) {
     termios during{};
     ASSERT_EQ(tcgetattr(pty_.fd(), &during), 0);
     EXPECT_FALSE(sameLine(before, during));  // raw mode while the port is ours
+    EXPECT_TRUE(exclusiveFlagSet());
     kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -92,6 +100,7 @@ TEST_F(PtyTest, TerminationBySignalRemovesOurLockFileAndGivesTheLineBack) {
     termios after{};
     ASSERT_EQ(tcgetattr(pty_.fd(), &after), 0);
     EXPECT_TRUE(sameLine(before, after));
+    EXPECT_FALSE(exclusiveFlagSet());
     ::close(ready[0]);
     ::close(ready[1]);
   }
@@ -104,49 +113,97 @@ pid_t finishedProcess() {
   return child;
 }
 
-// Lock file contents in the formats other programs leave behind.
-struct LockFileCase {
-  const char* name;
-  bool live;    // the owner is this test process
-  bool binary;  // 4-byte PID instead of ten ASCII digits
-  bool held;
-};
-
-// Test names in CTest show the case, not its bytes.
-void PrintTo(const LockFileCase& c, std::ostream* os) { *os << c.name; }
-
-class UucpLockTest : public PtyTest, public ::testing::WithParamInterface<LockFileCase> {};
-
-TEST_P(UucpLockTest, OnlyALiveOwnerHoldsThePort) {
-  const auto& c = GetParam();
-  const pid_t owner = c.live ? getpid() : finishedProcess();
-  std::ofstream file(lockFilePath(), std::ios::binary);
-  if (c.binary) {
-    const std::int32_t pid = owner;
-    file.write(reinterpret_cast<const char*>(&pid), sizeof pid);
-  } else {
-    char text[16];
-    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(owner));
-    file << text;
-  }
-  file.close();
-
-  SysError error = platform::kSuccess;
-  auto device = openDevice(error);
-  EXPECT_EQ(device == nullptr, c.held);
-  EXPECT_EQ(error, c.held ? static_cast<SysError>(EBUSY) : platform::kSuccess);
-  // A stale file is taken over; a live one stays as it was.
-  EXPECT_TRUE(std::filesystem::exists(lockFilePath()));
-  if (!c.held) {
-    EXPECT_EQ(lockFileOwner(), getpid());
-  }
+std::string printed(const char* format, pid_t pid) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<int>(pid));
+  return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(LockFiles, UucpLockTest,
-                         ::testing::Values(LockFileCase{"LiveAscii", true, false, true},
-                                           LockFileCase{"LiveBinary", true, true, true},
-                                           LockFileCase{"StaleAscii", false, false, false}),
-                         [](const auto& param) { return std::string(param.param.name); });
+// What a lock file holds; empty for one that does not read (a directory).
+std::string fileBytes(const std::string& path) {
+  char bytes[128];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t size = fd < 0 ? 0 : ::read(fd, bytes, sizeof bytes);
+  if (fd >= 0) ::close(fd);
+  return std::string(bytes, size > 0 ? static_cast<std::size_t>(size) : 0);
+}
+
+// Lock files as other programs leave them. Only a file whose process is provably gone is taken
+// over; every other file holds the port and stays as it was.
+TEST_F(PtyTest, ALockFileInAnyLayoutHoldsThePortWhileItsOwnerMayLive) {
+  enum class Owner { Us, Gone, Init };
+  enum Verdict { HeldByOwner, HeldByNobodyKnown, TakenOver };
+  struct Case {
+    const char* name;
+    Owner owner;
+    std::function<std::string(pid_t)> content;  // nothing: a directory, which cannot be read
+    bool numbered;                              // the device-number form LCK.MMM.mmm
+    Verdict verdict;
+  };
+  const auto format = [](const char* text) {
+    return [text](pid_t pid) { return printed(text, pid); };
+  };
+  const auto binary = [](pid_t pid) {
+    const std::int32_t number = pid;
+    return std::string(reinterpret_cast<const char*>(&number), sizeof number);
+  };
+  const auto fixed = [](const char* text) { return [text](pid_t) { return std::string(text); }; };
+  const Case cases[] = {
+      {"padded", Owner::Us, format("%10d\n"), false, HeldByOwner},
+      {"plain, no line end", Owner::Us, format("%d"), false, HeldByOwner},
+      {"with text after it", Owner::Us, format("%10d minicom user\n"), false, HeldByOwner},
+      {"a second line", Owner::Us, format("%d\nminicom\n"), false, HeldByOwner},
+      {"old five digits", Owner::Us, format("%05d\n"), false, HeldByOwner},
+      {"binary", Owner::Us, binary, false, HeldByOwner},
+      {"another user's process", Owner::Init, format("%10d\n"), false, HeldByOwner},
+      {"empty", Owner::Us, fixed(""), false, HeldByNobodyKnown},
+      {"no number", Owner::Us, fixed("minicom\n"), false, HeldByNobodyKnown},
+      {"unreadable", Owner::Us, nullptr, false, HeldByNobodyKnown},
+      {"device numbers", Owner::Us, format("%10d\n"), true, HeldByOwner},
+      {"stale, padded", Owner::Gone, format("%10d\n"), false, TakenOver},
+      {"stale, with text", Owner::Gone, format("%d minicom user\n"), false, TakenOver},
+      {"stale, binary", Owner::Gone, binary, false, TakenOver},
+  };
+  struct stat node {};
+  ASSERT_EQ(::stat(devicePath().c_str(), &node), 0);
+  char numbered[64];
+  std::snprintf(numbered, sizeof numbered, "/LCK.%03u.%03u", major(node.st_rdev),
+                minor(node.st_rdev));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t owner = c.owner == Owner::Us     ? getpid()
+                        : c.owner == Owner::Gone ? finishedProcess()
+                                                 : 1;
+    const std::string path = c.numbered ? lockDir_ + numbered : lockFilePath();
+    if (c.content) {
+      std::ofstream(path, std::ios::binary) << c.content(owner);
+    } else {
+      std::filesystem::create_directory(path);
+    }
+    const std::string before = fileBytes(path);
+
+    const bool held = c.verdict != TakenOver;
+    SysError error = platform::kSuccess;
+    auto device = openDevice(error);
+    EXPECT_EQ(device == nullptr, held);
+    EXPECT_EQ(error, held ? static_cast<SysError>(EBUSY) : platform::kSuccess);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    if (held) {
+      EXPECT_EQ(fileBytes(path), before);
+      EXPECT_EQ(readMaster(), "");
+      const auto holders = ports_->holders(devicePath());
+      ASSERT_EQ(holders.size(), c.verdict == HeldByOwner ? 1u : 0u);
+      if (!holders.empty()) {
+        EXPECT_EQ(holders[0].pid, owner);
+      }
+    } else {
+      EXPECT_EQ(lockFileOwner(), getpid());
+    }
+    device.reset();
+    std::filesystem::remove_all(path);
+  }
+}
 
 TEST_F(PtyTest, ClosedDeviceFailsEveryCall) {
   auto device = openDevice();

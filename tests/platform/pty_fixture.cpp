@@ -1,9 +1,12 @@
 #include "pty_fixture.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +45,16 @@ int PtyTest::lockFileOwner() const {
   int pid = 0;
   std::ifstream(lockFilePath()) >> pid;
   return pid;
+}
+
+bool PtyTest::exclusiveFlagSet() const {
+  // Only root gets past the flag; anyone else finds it in the open's EBUSY.
+  const int fd = ::open(devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY;
+  int exclusive = 0;
+  EXPECT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+  ::close(fd);
+  return exclusive != 0;
 }
 
 int PtyTest::inChild(const std::function<int()>& body) {

@@ -31,6 +31,8 @@ class PtyTest : public ::testing::Test {
   std::string lockFilePath() const;
   // The PID in that file; 0 when there is none.
   int lockFileOwner() const;
+  // Whether the terminal is kept exclusive (TIOCEXCL), whoever set it.
+  bool exclusiveFlagSet() const;
 
   // Runs `body` in a forked child and gives its exit status, or 128 + the signal that ended it.
   // The child must not use the test's assertions; it reports through its status.

@@ -143,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LinkAgainstSimulator, ARegisterThatAnswersLateIsNotFoundAtTheNextSpeed) {
   sim::RegisterConfig config = registerAt(9600);
   config.fault = sim::Fault::SlowAnswer;
-  config.slowDelay = milliseconds(1100);  // after the attempt at 9600 has given up
+  // After the attempt at 9600 has given up (a second of silence), with room on both sides: the
+  // answer must also come after the next open has purged the line, which looks through /proc.
+  config.slowDelay = milliseconds(1400);
   sim::SimulatedRegister reg(config);
   reglink::RegisterLink link;
   int status = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/reglink.h"
+#include "platform/serial_device.h"
 
 namespace {
 
@@ -45,13 +46,22 @@ TEST(Regsim, ServesItsPortsUntilTerminated) {
   ASSERT_GT(regsim, 0);
   ASSERT_EQ(names.size(), 3u);
 
+  // A register holds no device node, so its port is nobody's; the busy port is regsim's.
+  platform::SerialPorts& ports = platform::systemSerialPorts();
+  EXPECT_EQ(ports.holders("/dev/" + names[1]), std::vector<platform::PortHolder>{});
+  EXPECT_EQ(ports.holders("/dev/" + names[2]),
+            (std::vector<platform::PortHolder>{{regsim, "regsim"}}));
+
   reglink::RegisterLink link;
-  int status = 0;
-  ASSERT_NE(link.OpenLink(names[1].c_str(), 19200), -1);
-  const auto* answer = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
-  EXPECT_STREQ(answer->ErrorCode, "0000");
-  EXPECT_STREQ(answer->Fields[0], "\xD2\xE5\xF1\xF2");  // the model, in code page 1251
-  link.CloseLink();
+  // Again after a close: the register waits for the next tool.
+  for (int open = 0; open < 2; ++open) {
+    int status = 0;
+    ASSERT_NE(link.OpenLink(names[1].c_str(), 19200), -1) << link.openError();
+    const auto* answer = link.GetDiagnosticInfo(reglink::kRegisterPassword, &status);
+    EXPECT_STREQ(answer->ErrorCode, "0000");
+    EXPECT_STREQ(answer->Fields[0], "\xD2\xE5\xF1\xF2");  // the model, in code page 1251
+    link.CloseLink();
+  }
   EXPECT_EQ(link.OpenLink(names[2].c_str(), 19200), -1);  // the busy port
 
   ASSERT_EQ(kill(regsim, SIGTERM), 0);

@@ -13,4 +13,9 @@ namespace cli {
 std::optional<std::string> portNameFromArgument(std::string_view argument,
                                                 std::string_view devicePrefix, std::string& error);
 
+// Whether the argument is one of the names udev keeps for an adapter whatever port it gets
+// ("/dev/serial/by-id/...", "serial/by-path/..."). Such a name that leads nowhere is an adapter
+// that is not plugged in, not a name typed wrong.
+bool isAdapterAlias(std::string_view argument, std::string_view devicePrefix);
+
 }  // namespace cli

@@ -40,7 +40,8 @@ struct PortHolder {
 std::string portHoldersText(const std::vector<PortHolder>& holders);
 
 // As portOpenFailureText, and a busy port names its holders where they are known:
-// "held by 1234 (minicom)".
+// "held by 1234 (minicom)"; a terminal names the sessions that use it: "in use as a terminal by
+// 812 (bash)".
 std::string portOpenFailureText(SysError error, const std::vector<PortHolder>& holders);
 
 }  // namespace platform

@@ -21,6 +21,7 @@ extern const SysError kErrorMoreData;     // a value longer than the room given 
 extern const SysError kErrorNoDevice;     // no device at that place of a device list
 extern const SysError kErrorInvalidArgument;  // a missing buffer or result
 extern const SysError kErrorBusy;             // a port held by another process
+extern const SysError kErrorHeldExclusively;  // a port another process opened exclusively
 extern const SysError kErrorBadHandle;        // a call on a device already closed
 extern const SysError kErrorNotSerialPort;    // the device is something other than a serial port
 

@@ -39,9 +39,7 @@ expectations=(
   "ports-long|the PCI card's ports with their driver (8250_pci), right after ttyS2: no placeholder|\"name\":\"ttyS2\"\\},\\{\"driver\":\"serial\",\"name\":\"ttyS4\""
   "console-scan|the console, the scenarios' controlling terminal, named: refused|\"outcome\":\"busy\",\"port\":\"ttyS0\""
   "console-written-console-scan|... and never written to|^no$"
-  # Today a tool in a session of its own opens the console, which is no controlling terminal of
-  # its own, and writes its requests there: "yes" until the tool refuses every session's terminal.
-  "console-written-console-other-session|the console named by a tool in a session of its own (setsid): written to today|^yes$"
+  "console-written-console-other-session|the console named by a tool in a session of its own (setsid): another session's terminal, never written to|^no$"
   "console-written-scan-all|a scan of every listed port leaves the console alone|^no$"
   "scan-all|ISA UART ttyS1 at 9600|\"outcome\":\"found\",\"port\":\"ttyS1\",\"speed\":9600"
   "scan-all|ISA UART ttyS2 at 4800|\"outcome\":\"found\",\"port\":\"ttyS2\",\"speed\":4800"

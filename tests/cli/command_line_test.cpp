@@ -1,8 +1,11 @@
 // The built speedconf-cli against simulated registers on pseudo-terminals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -508,18 +511,45 @@ TEST(CommandLine, ALostTraceIsToldOnceAndFailsTheRun) {
                           "\": File too large (the trace ends there)\n");
 }
 
-// One line of 32 MB before a record: passed over as it streams by, memory stays small.
+// The most memory the tool held at once, in kB, running `args` with its output thrown away.
+long peakMemoryOf(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(SPEEDCONF_CLI_PATH)};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned =
+      ::posix_spawn(&pid, SPEEDCONF_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+  return usage.ru_maxrss;
+}
+
+// One line of 32 MB before a record: passed over as it streams by, memory stays as small as for
+// a file of one record.
 TEST(CommandLine, TraceShowReadsAHugeLineInLittleMemory) {
   const auto file = std::filesystem::temp_directory_path() /
                     ("speedconf-cli-huge-line-" + std::to_string(::getpid()) + ".jsonl");
+  const std::string record =
+      R"({"time":"2026-12-12T12:00:00.000000Z","port":"pts/3","speed":9600,"event":"open"})";
+  std::ofstream(file, std::ios::binary) << record << '\n';
+  const long small = peakMemoryOf({"trace", "show", file.string()});
   {
     std::ofstream out(file, std::ios::binary);
     const std::string block(1 << 20, 'x');
     for (int i = 0; i < 32; ++i) out << block;
-    out << "\n"
-        << R"({"time":"2026-12-12T12:00:00.000000Z","port":"pts/3","speed":9600,"event":"open"})"
-        << "\n";
+    out << '\n' << record << '\n';
   }
+  const long huge = peakMemoryOf({"trace", "show", file.string()});
+  EXPECT_GT(small, 0);
+  EXPECT_LT(huge, small + 8 * 1024) << "kB, against " << small << " kB for one record";
+
   // From the file, and from standard input as "-".
   for (const bool piped : {false, true}) {
     const CliRun show = piped ? runCli({"trace", "show", "-"}, "cat " + file.string() + " | ")
@@ -530,9 +560,6 @@ TEST(CommandLine, TraceShowReadsAHugeLineInLittleMemory) {
                             ": line 1 is longer than any trace record\n");
   }
   std::filesystem::remove(file);
-  rusage children{};
-  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
-  EXPECT_LT(children.ru_maxrss, 16 * 1024) << "kB at most in one process";
 }
 
 // The password goes to the register in every request; a trace for the support desk carries it

@@ -2,11 +2,13 @@
 #include <QCoreApplication>
 #include <iostream>
 #include <memory>
-#include <string_view>
+#include <optional>
+#include <string>
 
 #include "Unit1.h"
 #include "application.h"
 #include "demo_mode.h"
+#include "display_check.h"
 #include "link/register_link.h"
 #include "message_box.h"
 #include "speedconf/version.h"
@@ -19,18 +21,30 @@ namespace {
 // The window's own options; Qt's (-platform, -style, ...) are taken by the application object.
 struct WindowOptions {
   QCommandLineParser parser;
+  QCommandLineOption help = parser.addHelpOption();
+  QCommandLineOption version = parser.addVersionOption();
   QCommandLineOption demo{QStringLiteral("demo"),
                           QStringLiteral("Use only built-in simulated registers, no real port")};
 
-  explicit WindowOptions(QCoreApplication& application) {
+  WindowOptions() {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(speedconf::kVersion));
     parser.setApplicationDescription(
         QStringLiteral("Finds fiscal registers on serial ports, shows what they are and changes "
                        "their line speed."));
-    parser.addHelpOption();
-    parser.addVersionOption();
     parser.addOption(demo);
+  }
+
+  void process(QCoreApplication& application) {
     parser.process(application);  // --help, --version and unknown options end here
+  }
+
+  // --help and --version among arguments that are all the window's own: they are answered
+  // before any display is touched. Anything else (Qt's -style, a slip) goes the usual way.
+  bool onlyHelpOrVersion(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return parser.parse(arguments) && (parser.isSet(help) || parser.isSet(version) ||
+                                       parser.isSet(QStringLiteral("help-all")));
   }
 
   // The window takes no port or file: a word like "ttyUSB0" was most likely meant for the
@@ -50,48 +64,53 @@ struct WindowOptions {
   }
 };
 
-// Qt's default platform on Linux needs an X or Wayland display and, without one (an SSH session,
-// a text console), aborts with a page of its own. A platform chosen on purpose is left to Qt.
-bool displayMissing(int argc, char** argv) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-  for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    if (!qEnvironmentVariableIsEmpty(variable)) return false;
-  }
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument(argv[i]);
-    if (argument == "-platform" || argument == "--platform") return false;
-  }
-  return true;
-#else
-  (void)argc;
-  (void)argv;
-  return false;
-#endif
+#ifdef SPEEDCONF_WITH_TRACE
+// A trace file that does not open or stops taking records: said on standard error, and in a
+// message once the message loop runs (never from inside the link that wrote).
+void showTraceFailure(const std::string& message) {
+  std::cerr << "speedconf: " << message << '\n';
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [text = QString::fromLocal8Bit(message.c_str())] {
+        app::showMessage(Form1, text, app::BoxKind::Error);
+      },
+      Qt::QueuedConnection);
 }
+#endif
 
 }  // namespace
 
 // speedconf [--demo]: the window; with --demo it lists only the built-in simulated registers.
 int main(int argc, char** argv) {
-  if (displayMissing(argc, argv)) {
+  std::optional<std::string> noDisplay;
+  if (WindowOptions().onlyHelpOrVersion(argc, argv) ||
+      (noDisplay = app::displayProblem(argc, argv))) {
     QCoreApplication console(argc, argv);
-    const WindowOptions options(console);  // --help and --version need no display
+    WindowOptions options;
+    options.process(console);  // --help and --version end here
     if (options.refuseStrayArguments()) return 1;
-    std::cerr << "speedconf: no display to open the window on (neither DISPLAY nor "
-                 "WAYLAND_DISPLAY is set); speedconf-cli does the same jobs in a terminal\n";
+    std::cerr << "speedconf: no display to open the window on (" << *noDisplay
+              << "); speedconf-cli does the same jobs in a terminal\n";
     return 1;
   }
 
   TApplication application(argc, argv);
-  const WindowOptions options(application);
+  WindowOptions options;
+  options.process(application);
   if (options.refuseStrayArguments()) return 1;
 
   try {
     std::unique_ptr<app::DemoMode> demo;
     if (options.parser.isSet(options.demo)) demo = std::make_unique<app::DemoMode>();
 #ifdef SPEEDCONF_WITH_TRACE
-    // SPEEDCONF_TRACE=FILE: every byte on the line and each exchange, for a support engineer.
-    const auto lineTrace = trace::traceFromEnvironment("SPEEDCONF_TRACE", std::cerr);
+    // SPEEDCONF_TRACE=FILE: every byte on the line and each exchange, for a support engineer;
+    // SPEEDCONF_TRACE_PASSWORD=1 keeps the register's password in it.
+    const auto lineTrace = trace::traceFromEnvironment(
+        "SPEEDCONF_TRACE",
+        qEnvironmentVariable("SPEEDCONF_TRACE_PASSWORD") == QLatin1String("1")
+            ? trace::PasswordInTrace::Kept
+            : trace::PasswordInTrace::Masked,
+        showTraceFailure);
     if (lineTrace) reglink::defaultLink().setLineObserver(&lineTrace->observer());
 #endif
     const auto window = std::make_unique<TForm1>();

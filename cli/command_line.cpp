@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -31,8 +31,10 @@
 #include "platform/memory_port_device_class.h"
 #include "platform/port_device_class.h"
 #include "platform/port_open_failure.h"
+#include "platform/regular_file.h"
 #include "platform/serial_device.h"
 #include "speedconf/version.h"
+#include "trace/file_read_buffer.h"
 #include "trace/stream_sink.h"
 #include "trace/trace_output.h"
 #include "trace/trace_table.h"
@@ -50,6 +52,7 @@ struct GlobalOptions {
   bool json = false;
   bool trace = false;
   std::string traceFile;
+  bool tracePassword = false;
   bool demo = false;
   std::string password = reglink::kRegisterPassword;
 };
@@ -78,6 +81,8 @@ class Run {
   int scan(const std::vector<std::string>& arguments, bool sequential);
   int info(const std::string& argument, int speed);
   int setSpeed(const std::string& argument, int speed, int to, bool verify);
+  // A command's exit status, not 0 when the trace file lost records (told once, here).
+  int withTraceChecked(int status);
 
  private:
   void checkPassword() const;
@@ -155,11 +160,23 @@ void Run::startTrace() {
     });
     sinks.push_back(&*terminalTrace_);
   }
+  trace::TraceSettings settings;
+  settings.filePath = options_.traceFile;
+  settings.moreSinks = std::move(sinks);
+  settings.password =
+      options_.tracePassword ? trace::PasswordInTrace::Kept : trace::PasswordInTrace::Masked;
   try {
-    trace_.emplace(options_.traceFile, std::move(sinks));
+    trace_.emplace(std::move(settings));
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
+}
+
+int Run::withTraceChecked(int status) {
+  const std::string failure = trace_ ? trace_->writeFailure() : std::string();
+  if (failure.empty()) return status;
+  err_ << "speedconf-cli: " << terminalText(failure) << '\n';
+  return status == kExitDone ? kExitNothingFound : status;
 }
 
 int Run::ports(bool identities) {
@@ -269,33 +286,34 @@ int Run::setSpeed(const std::string& argument, int speed, int to, bool verify) {
   return done ? kExitDone : kExitNothingFound;
 }
 
-// A trace file as a table, escaped for the terminal; a line that is no record is named and passed
-// over, as a file cut off by a crash ends in half a line.
+// A trace file ("-": standard input) as a table, escaped for the terminal; a line that is no
+// record is named and passed over, as a file cut off by a crash ends in half a line. Only a
+// regular file is read: a FIFO would wait for a writer and a device never ends.
 int showTrace(const std::string& path, std::ostream& out, std::ostream& err) {
-  const auto unreadable = [&path](int error) {
-    return UsageError("cannot read the trace file \"" + path +
-                      "\": " + (error != 0 ? std::strerror(error) : "unknown error"));
+  const auto unreadable = [&path](const std::string& reason) {
+    return UsageError("cannot read the trace file \"" + path + "\": " + reason);
   };
-  // A directory opens as a stream and fails only at the first read, after the table's header.
-  std::error_code statusError;
-  if (std::filesystem::is_directory(path, statusError)) throw unreadable(EISDIR);
-  errno = 0;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw unreadable(errno);
-  std::ostringstream notes;
-  errno = 0;
-  const trace::TableSummary summary = trace::printTable(file, out, notes, terminalText);
-  if (file.bad()) throw unreadable(errno);
+  platform::FilePointer opened;
+  std::FILE* file = stdin;
+  if (path != "-") {
+    platform::SysError error = platform::kSuccess;
+    opened = platform::openRegularFile(path, platform::FileAccess::Read, error);
+    if (!opened) throw unreadable(platform::systemErrorText(error));
+    file = opened.get();
+  }
+  trace::FileReadBuffer buffer(file);
+  std::istream in(&buffer);
   // A file that is no trace at all would have every line named: the first few tell enough.
   constexpr std::size_t kNotesShown = 5;
+  std::ostringstream notes;
+  const trace::TableSummary summary = trace::printTable(in, out, notes, terminalText, kNotesShown);
+  if (std::ferror(file)) throw unreadable(std::strerror(errno));
   std::istringstream noteLines(notes.str());
-  std::size_t noteCount = 0;
   for (std::string note; std::getline(noteLines, note);) {
-    if (++noteCount > kNotesShown) continue;
     err << "speedconf-cli: " << terminalText(path) << ": " << note << '\n';
   }
-  if (noteCount > kNotesShown) {
-    err << "speedconf-cli: " << terminalText(path) << ": " << noteCount - kNotesShown
+  if (summary.badLines > kNotesShown) {
+    err << "speedconf-cli: " << terminalText(path) << ": " << summary.badLines - kNotesShown
         << " more lines are not trace records\n";
   }
   return summary.records == 0 && summary.badLines > 0 ? kExitUsage : kExitDone;
@@ -366,6 +384,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   app.add_option("--trace-file", options.traceFile,
                  "Append the same to FILE as JSON Lines, for support (read it with: trace show)")
       ->type_name("FILE");
+  app.add_flag("--trace-password", options.tracePassword,
+               "Keep the register's password in the trace (masked by default), for a lab");
   app.add_flag("--demo", options.demo, "Use only built-in simulated registers, no real port");
   app.add_option("--password", options.password, "The register's access password")
       ->capture_default_str();
@@ -411,7 +431,10 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   traceCommand->require_subcommand(0, 1);
   auto* traceShow = traceCommand->add_subcommand("show", "Print a trace file as a readable table");
   std::string traceShowFile;
-  traceShow->add_option("FILE", traceShowFile, "A file written with --trace-file")->required();
+  traceShow
+      ->add_option("FILE", traceShowFile,
+                   "A file written with --trace-file, or - to read standard input")
+      ->required();
 
   try {
     app.parse(argc, argv);
@@ -436,10 +459,12 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   try {
     if (app.got_subcommand(traceCommand)) return showTrace(traceShowFile, out, err);
     Run run(options, out, err, errIsTerminal);
-    if (app.got_subcommand(ports)) return run.ports(portsLong);
-    if (app.got_subcommand(scan)) return run.scan(scanPorts, sequential);
-    if (app.got_subcommand(info)) return run.info(infoPort, infoSpeed);
-    return run.setSpeed(setPort, setFrom, setTo, !noVerify);
+    return run.withTraceChecked([&] {
+      if (app.got_subcommand(ports)) return run.ports(portsLong);
+      if (app.got_subcommand(scan)) return run.scan(scanPorts, sequential);
+      if (app.got_subcommand(info)) return run.info(infoPort, infoSpeed);
+      return run.setSpeed(setPort, setFrom, setTo, !noVerify);
+    }());
   } catch (const UsageError& e) {
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;

@@ -11,6 +11,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  # The window asks the X display whether it answers before Qt does.
+  libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   # The Qt Designer plugin: Qt Designer's CMake package needs the OpenGL module's; the rest
   # runs Qt Designer with the plugin for scripts/designer-screenshot.sh.

@@ -15,9 +15,11 @@ const SysError kErrorBusy = ERROR_ACCESS_DENIED;  // what CreateFile answers for
 const SysError kErrorHeldExclusively = ERROR_SHARING_VIOLATION;
 const SysError kErrorBadHandle = ERROR_INVALID_HANDLE;
 const SysError kErrorNotSerialPort = ERROR_BAD_DEVICE;
+const SysError kErrorNotRegularFile = ERROR_BAD_FILE_TYPE;
 
 std::string systemErrorText(SysError error) {
   if (error == kErrorNotSerialPort) return "Not a serial port";
+  if (error == kErrorNotRegularFile) return "Not a regular file";
   char buffer[512] = {};
   // The user's default language; the text comes in the system's ANSI code page.
   const DWORD length =

@@ -34,4 +34,39 @@ expect 1 'unexpected argument "ttyUSB0"' -- ttyUSB0
 expect 1 'unexpected argument "ttyUSB0"' QT_QPA_PLATFORM=offscreen -- ttyUSB0
 expect 1 'unexpected argument "ttyUSB0"' -- -platform offscreen ttyUSB0
 
+# A display that is named but not there (a failed `ssh -X`) is no display either: the same message,
+# never Qt's abort; --help and --version do not need it at all.
+absent=:$((5000 + RANDOM % 1000))
+while [ -e "/tmp/.X11-unix/X${absent#:}" ]; do absent=:$((${absent#:} + 1)); done
+expect 0 "speedconf " DISPLAY=$absent -- --version
+expect 0 "--demo" DISPLAY=$absent -- --help
+expect 1 "no display to open the window on (the X display \"$absent\" does not answer)" \
+  DISPLAY=$absent -- --demo
+expect 1 "no display to open the window on" DISPLAY=$absent QT_QPA_PLATFORM=xcb -- --demo
+expect 1 "no display to open the window on" WAYLAND_DISPLAY=speedconf-no-such-display -- --demo
+
+# expect_window TEXT COMMAND...: the window opens (still running when the time-out ends it, 124)
+# and the engineer is told TEXT on the way.
+expect_window() {
+  local text=$1
+  shift
+  local output got
+  output=$(env -u WAYLAND_DISPLAY -u SPEEDCONF_TRACE "$@" 2>&1)
+  got=$?
+  if [ "$got" != 124 ] || [[ "$output" != *"$text"* ]]; then
+    echo "FAILED: $*: status $got (expected the window to stay open), said:"
+    echo "$output"
+    echo "expected it to say: $text"
+    failures=$((failures + 1))
+  fi
+}
+
+# A display that answers opens the window.
+if command -v xvfb-run >/dev/null; then
+  expect_window "" env -u QT_QPA_PLATFORM xvfb-run -a timeout 5 "$program" --demo
+fi
+# A trace file that is no file is refused, and the window opens without a trace.
+expect_window 'speedconf: SPEEDCONF_TRACE: cannot write the trace file "/dev/full": Not a regular file' \
+  env -u DISPLAY QT_QPA_PLATFORM=offscreen SPEEDCONF_TRACE=/dev/full timeout 5 "$program" --demo
+
 exit $((failures > 0))

@@ -1,6 +1,11 @@
 // The built speedconf-cli against simulated registers on pseudo-terminals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "sim/sim.h"
+#include "testsupport/pty_master.h"
 #include "testsupport/simulated_registers.h"
 
 namespace {
@@ -38,11 +44,12 @@ std::string readAll(FILE* file, bool close = true) {
   return text;
 }
 
-// Runs the tool through the shell; the arguments here never need quoting.
-CliRun runCli(const std::vector<std::string>& args) {
+// Runs the tool through the shell, after `shellFirst` (limits, traps); the arguments here never
+// need quoting.
+CliRun runCli(const std::vector<std::string>& args, const std::string& shellFirst = "") {
   const auto errFile = std::filesystem::temp_directory_path() /
                        ("speedconf-cli-test-" + std::to_string(::getpid()) + ".err");
-  std::string command = SPEEDCONF_CLI_PATH;
+  std::string command = shellFirst + SPEEDCONF_CLI_PATH;
   for (const auto& arg : args) command += " '" + arg + "'";
   command += " 2>" + errFile.string();
   CliRun run;
@@ -459,6 +466,151 @@ TEST(CommandLine, TraceShowOfAFileThatIsNoTraceNamesAFewLines) {
                 prefix + "line 3 is not a trace record\n" + prefix +
                 "line 4 is not a trace record\n" + prefix + "line 5 is not a trace record\n" +
                 prefix + "2 more lines are not trace records\n");
+}
+
+// What a trace may be pointed at besides a file: refused at once (a FIFO without a reader or a
+// device would hang the tool, take a terminal, or swallow every line), nothing written into it.
+TEST(CommandLine, TracesAreRegularFilesOnly) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("speedconf-cli-trace-targets-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = (dir / "link").string();
+  std::filesystem::create_symlink("/dev/null", link);
+  testsupport::PtyMaster terminal;
+  const std::string notAFile = "\": Not a regular file\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"--trace-file", fifo, "--demo", "ports"},
+       "cannot write the trace file \"" + fifo + notAFile},
+      {{"--trace-file", "/dev/full", "--demo", "ports"},
+       "cannot write the trace file \"/dev/full" + notAFile},
+      {{"--trace-file", terminal.devicePath(), "--demo", "ports"},
+       "cannot write the trace file \"" + terminal.devicePath() + notAFile},
+      {{"--trace-file", link, "--demo", "ports"},
+       "cannot write the trace file \"" + link + notAFile},
+      {{"--trace-file", dir.string(), "--demo", "ports"},
+       "cannot write the trace file \"" + dir.string() + "\": Is a directory\n"},
+      {{"trace", "show", fifo}, "cannot read the trace file \"" + fifo + notAFile},
+      {{"trace", "show", "/dev/zero"}, "cannot read the trace file \"/dev/zero" + notAFile},
+      {{"trace", "show", terminal.devicePath()},
+       "cannot read the trace file \"" + terminal.devicePath() + notAFile},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = runCli(c.args);
+    EXPECT_EQ(run.status, 2) << c.says;
+    EXPECT_EQ(run.err, "speedconf-cli: " + c.says);
+  }
+  EXPECT_EQ(terminal.receive(1, std::chrono::milliseconds(50)), "");
+
+  // A new trace file is its owner's alone.
+  const auto file = dir / "trace.jsonl";
+  const CliRun scan = runCli({"--demo", "scan", "--trace-file", file.string()}, "umask 0; ");
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::remove_all(dir);
+}
+
+// A trace file that stops taking lines (here the file-size limit, as a full disk) is said once and
+// the run fails, although its registers were found.
+TEST(CommandLine, ALostTraceIsToldOnceAndFailsTheRun) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("speedconf-cli-full-trace-" + std::to_string(::getpid()) + ".jsonl");
+  std::filesystem::remove(file);
+  const CliRun scan =
+      runCli({"--demo", "scan", "--trace-file", file.string()}, "trap '' XFSZ; ulimit -f 1; ");
+  std::filesystem::remove(file);
+  EXPECT_EQ(scan.status, 1) << scan.err;
+  EXPECT_EQ(countLines(scan.out, " found "), 2u) << scan.out;
+  EXPECT_EQ(scan.err, "speedconf-cli: cannot write the trace file \"" + file.string() +
+                          "\": File too large (the trace ends there)\n");
+}
+
+// The most memory the tool held at once, in kB, running `args` with its output thrown away.
+long peakMemoryOf(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(SPEEDCONF_CLI_PATH)};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned =
+      ::posix_spawn(&pid, SPEEDCONF_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+  return usage.ru_maxrss;
+}
+
+// One line of 32 MB before a record: passed over as it streams by, memory stays as small as for
+// a file of one record.
+TEST(CommandLine, TraceShowReadsAHugeLineInLittleMemory) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("speedconf-cli-huge-line-" + std::to_string(::getpid()) + ".jsonl");
+  const std::string record =
+      R"({"time":"2026-12-12T12:00:00.000000Z","port":"pts/3","speed":9600,"event":"open"})";
+  std::ofstream(file, std::ios::binary) << record << '\n';
+  const long small = peakMemoryOf({"trace", "show", file.string()});
+  {
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 32; ++i) out << block;
+    out << '\n' << record << '\n';
+  }
+  const long huge = peakMemoryOf({"trace", "show", file.string()});
+  EXPECT_GT(small, 0);
+  EXPECT_LT(huge, small + 8 * 1024) << "kB, against " << small << " kB for one record";
+
+  // From the file, and from standard input as "-".
+  for (const bool piped : {false, true}) {
+    const CliRun show = piped ? runCli({"trace", "show", "-"}, "cat " + file.string() + " | ")
+                              : runCli({"trace", "show", file.string()});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(countLines(show.out, "pts/3       9600  open"), 1u) << show.out;
+    EXPECT_EQ(show.err, "speedconf-cli: " + (piped ? "-" : file.string()) +
+                            ": line 1 is longer than any trace record\n");
+  }
+  std::filesystem::remove(file);
+}
+
+// The password goes to the register in every request; a trace for the support desk carries it
+// masked, a lab's trace with --trace-password as it went.
+TEST(CommandLine, TheTraceMasksThePasswordUnlessAskedToKeepIt) {
+  sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
+  const std::string passwordHex = "35 33 38 31 36 34";  // 538164
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("speedconf-cli-password-" + std::to_string(::getpid()) + ".jsonl");
+  for (const bool keep : {false, true}) {
+    std::filesystem::remove(file);
+    std::vector<std::string> args = {"info",         reg.portName(), "--speed", "9600",
+                                     "--trace-file", file.string(),  "--trace"};
+    if (keep) args.push_back("--trace-password");
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t requests = 0;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      const auto record = nlohmann::json::parse(line);
+      if (record["event"] != "sent") continue;
+      ++requests;
+      const std::string hex = record["hex"];
+      EXPECT_EQ(hex.find(passwordHex) != std::string::npos, keep) << hex;
+      EXPECT_EQ(record.value("masked", false), !keep) << line;
+    }
+    EXPECT_EQ(requests, 1u);
+    EXPECT_EQ(countLines(run.err, passwordHex), keep ? 1u : 0u) << run.err;
+    EXPECT_EQ(countLines(run.err, "(password masked)"), keep ? 0u : 1u) << run.err;
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace

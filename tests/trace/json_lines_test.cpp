@@ -39,13 +39,18 @@ TEST(JsonLines, EveryKindOfRecordReadsBackAsWritten) {
   TraceRecord received = open;
   received.event = TraceEvent::Received;
   received.bytes = "\x16";
+  TraceRecord masked = sent;
+  masked.bytes = "\x01\x2B\x21\x80******;\x05";
+  masked.masked = true;
 
-  for (const TraceRecord& record : {open, sent, received, exchangeRecord()}) {
+  for (const TraceRecord& record : {open, sent, received, exchangeRecord(), masked}) {
     const std::string line = toJsonLine(record);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(fromJsonLine(line), record) << line;
   }
   EXPECT_EQ(nlohmann::json::parse(toJsonLine(sent))["hex"], "01 2B 00 FF");
+  EXPECT_FALSE(nlohmann::json::parse(toJsonLine(sent)).contains("masked"));
+  EXPECT_EQ(nlohmann::json::parse(toJsonLine(masked))["masked"], true);
 }
 
 TEST(JsonLines, WhatIsNoRecordIsRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -169,6 +170,48 @@ TEST(LineTrace, NoCodeIsClaimedForARejectedOrUnansweredExchange) {
     ASSERT_EQ(list.records.size(), 2u);
     EXPECT_EQ(list.records[1].code, "");
     EXPECT_EQ(list.records[1].outcome, flag == reglink::CR_NO_ANSWER ? "no answer" : "rejected");
+  }
+}
+
+// The password leaves the link in every request (its first field) and comes back in an echo (a
+// loop-back plug), where it may straddle the records of a long run and ends up as the code of
+// the "answer". Masked in each place by default, each such record marked; kept when asked.
+TEST(LineTrace, ThePasswordIsMaskedWhereverItShowsUnlessKept) {
+  const std::string request =
+      "\x01\x37\x21\x27"
+      "538164;115200;1;"
+      "\x05"
+      "0123\x03";
+  const std::string maskedRequest =
+      "\x01\x37\x21\x27"
+      "******;115200;1;"
+      "\x05"
+      "0123\x03";
+  // The echo starts so that the password is cut by the end of the first run of kRunBytes.
+  const std::string before(kRunBytes - 6, 'x');
+  for (const PasswordInTrace password : {PasswordInTrace::Masked, PasswordInTrace::Kept}) {
+    const bool masked = password == PasswordInTrace::Masked;
+    SCOPED_TRACE(masked ? "masked" : "kept");
+    RecordList list;
+    LineTrace trace({&list}, kAnchor, password);
+    trace.opened("pts/3", 9600, kStart);
+    send(trace, request.substr(0, 7), kStart);  // a write cut short within the password
+    send(trace, request, kStart);
+    receive(trace, before + request, kStart, milliseconds{0});
+    reglink::TCommandResult echo{};
+    echo.Flags = reglink::CR_BAD_CHECKSUM;
+    std::snprintf(echo.ErrorCode, sizeof echo.ErrorCode, "538164");
+    trace.exchangeDone(echo, kStart);
+
+    std::vector<TraceRecord>& records = list.records;
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[1].bytes, masked ? "\x01\x37\x21\x27***" : request.substr(0, 7));
+    EXPECT_EQ(records[2].bytes, masked ? maskedRequest : request);
+    EXPECT_EQ(records[3].bytes + records[4].bytes, before + (masked ? maskedRequest : request));
+    EXPECT_EQ(records[5].code, masked ? "******" : "538164");
+    for (std::size_t i = 1; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].masked, masked && i != 3) << i;  // the run before the echo: none
+    }
   }
 }
 

@@ -35,6 +35,8 @@ TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
   silent.name = "Команда 80h: Получение диагностической информации";
   silent.outcome = "no answer";
   silent.end = "silence";
+  TraceRecord masked = at("2026-12-12T12:00:00.002500Z", TraceEvent::Sent, "\x01\x2B\x21\x80**;");
+  masked.masked = true;
 
   const struct {
     TraceRecord record;
@@ -55,6 +57,7 @@ TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
       {silent,
        "12:00:02.000  pts/3       9600  ==    Команда 80h: Получение диагностической информации"
        " | no answer, silence"},
+      {masked, "12:00:00.002  pts/3       9600  ->    01 2B 21 80 2A 2A 3B  (password masked)"},
   };
   for (const auto& c : cases) EXPECT_EQ(tableRow(c.record), c.row);
 }
@@ -83,12 +86,38 @@ TEST(TraceTable, AFileReadsAsATableWithADateLinePerDay) {
             "|00:00:00.100  pts/3       9600  ->    01\n");
 }
 
+// A line longer than any record (a log of one line, /dev/zero through a pipe) is passed over
+// without being kept; the records after it still show. Only the first few bad lines are named.
+TEST(TraceTable, LinesLongerThanAnyRecordAndManyBadLinesCostNoMemory) {
+  std::stringstream file;
+  file << std::string(kLongestTraceLine + 1, 'x') << '\n'
+       << std::string(kLongestTraceLine, 'y') << '\n'
+       << "bad\nbad\nbad\n"
+       << std::string(3 * kLongestTraceLine, '\0') << '\n'
+       << toJsonLine(at("2026-12-12T12:00:00.000000Z", TraceEvent::Open));  // no line break
+  std::ostringstream out;
+  std::ostringstream err;
+
+  const TableSummary summary = printTable(
+      file, out, err, [](std::string_view line) { return std::string(line); }, 2);
+
+  EXPECT_EQ(summary.records, 1u);
+  EXPECT_EQ(summary.badLines, 6u);
+  EXPECT_EQ(err.str(),
+            "line 1 is longer than any trace record\n"
+            "line 2 is not a trace record\n");
+  EXPECT_NE(out.str().find("12:00:00.000  pts/3       9600  open\n"), std::string::npos)
+      << out.str();
+}
+
 TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("speedconf-trace-test-" + std::to_string(std::random_device{}()) + ".jsonl");
   std::filesystem::remove(path);
   for (int run = 0; run < 2; ++run) {
-    TraceOutput output(path.string());
+    TraceSettings settings;
+    settings.filePath = path.string();
+    TraceOutput output(settings);
     output.observer().opened("pts/3", 9600, reglink::LineObserver::Clock::now());
   }
   std::size_t lines = 0;
@@ -100,12 +129,15 @@ TEST(TraceOutput, AppendsToItsFileAndNamesAFileItCannotOpen) {
   std::filesystem::remove(path);
 
   try {
-    TraceOutput output("/nonexistent-folder/trace.jsonl");
+    TraceSettings settings;
+    settings.filePath = "/nonexistent-folder/trace.jsonl";
+    TraceOutput output(settings);
     ADD_FAILURE() << "a file in a missing folder opened";
   } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(),
-                 "cannot write the trace file \"/nonexistent-folder/trace.jsonl\": "
-                 "No such file or directory");
+    // The reason is the system's own words, which differ between systems.
+    const std::string said = error.what();
+    const std::string start = "cannot write the trace file \"/nonexistent-folder/trace.jsonl\": ";
+    EXPECT_TRUE(said.starts_with(start) && said.size() > start.size()) << said;
   }
 }
 

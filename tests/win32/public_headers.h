@@ -28,6 +28,7 @@
 #include "platform/port_device_class.h"
 #include "platform/process_control.h"
 #include "platform/registry_key.h"
+#include "platform/regular_file.h"
 #include "platform/serial_device.h"
 #include "platform/sys_error.h"
 

@@ -77,6 +77,7 @@ std::string toJsonLine(const TraceRecord& record) {
       line["syn"] = record.synCount;
       break;
   }
+  if (record.masked) line["masked"] = true;
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -104,6 +105,7 @@ std::optional<TraceRecord> fromJsonLine(std::string_view text) {
       record.fields = line.at("fields").get<std::vector<std::string>>();
       record.synCount = line.at("syn").get<std::uint32_t>();
     }
+    record.masked = line.value("masked", false);
     return record;
   } catch (const json::exception&) {  // a key missing or of another type
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "password_mask.h"
 #include "platform/cp1251.h"
 
 namespace trace {
@@ -57,8 +58,8 @@ std::string isoTime(std::chrono::system_clock::time_point at) {
   return text;
 }
 
-LineTrace::LineTrace(std::vector<RecordSink*> sinks, ClockAnchor anchor)
-    : sinks_(std::move(sinks)), anchor_(anchor) {}
+LineTrace::LineTrace(std::vector<RecordSink*> sinks, ClockAnchor anchor, PasswordInTrace password)
+    : sinks_(std::move(sinks)), anchor_(anchor), password_(password) {}
 
 LineTrace::LinkLine& LineTrace::line() { return lines_[std::this_thread::get_id()]; }
 
@@ -79,6 +80,7 @@ void LineTrace::write(const TraceRecord& record) {
 
 void LineTrace::flushRun(LinkLine& line) {
   if (line.run.bytes.empty()) return;
+  if (masks()) line.run.masked = maskEcho(line.run.bytes, line.echo);
   write(line.run);
   line.run.bytes.clear();
 }
@@ -98,6 +100,11 @@ void LineTrace::sent(const std::uint8_t* bytes, std::size_t count, Clock::time_p
   flushRun(link);
   TraceRecord sentBytes = record(link, TraceEvent::Sent, at);
   sentBytes.bytes.assign(reinterpret_cast<const char*>(bytes), count);
+  if (masks()) {
+    link.echo = echoPattern(sentBytes.bytes);
+    link.password = requestPassword(sentBytes.bytes);
+    sentBytes.masked = maskRequestPassword(sentBytes.bytes);
+  }
   write(sentBytes);
 }
 
@@ -107,9 +114,17 @@ void LineTrace::received(std::uint8_t byte, Clock::time_point at) {
   std::string& run = link.run.bytes;
   const bool sameKind =
       !run.empty() && (static_cast<std::uint8_t>(run.back()) == kSyn) == (byte == kSyn);
-  if (!sameKind || at - link.lastByteAt > kRunGap || run.size() >= kRunBytes) {
+  if (!sameKind || at - link.lastByteAt > kRunGap) {
     flushRun(link);
     link.run = record(link, TraceEvent::Received, at);
+  } else if (run.size() >= kRunBytes) {
+    // A request coming back is not cut between two records, or its password would escape.
+    const std::size_t kept = masks() ? partialEchoAtEnd(run, link.echo) : 0;
+    const std::string carried = run.substr(run.size() - kept);
+    run.resize(run.size() - kept);
+    flushRun(link);
+    link.run = record(link, TraceEvent::Received, at);
+    run = carried;
   }
   run.push_back(static_cast<char>(byte));
   link.lastByteAt = at;
@@ -127,6 +142,13 @@ void LineTrace::exchangeDone(const reglink::TCommandResult& result, Clock::time_
   // A NAK carries no code; what ErrorCode holds then is not this answer's.
   if (!(result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED))) {
     exchange.code = toUtf8(result.ErrorCode);
+    // An echo ends as an answer whose code is our own password (as much of it as fits).
+    const std::size_t codeRoom = sizeof result.ErrorCode - 1;
+    if (masks() && !link.password.empty() &&
+        result.ErrorCode == link.password.substr(0, codeRoom)) {
+      exchange.code.assign(exchange.code.size(), kMaskByte);
+      exchange.masked = true;
+    }
   }
   const int fieldCount = std::min<int>(result.FieldCount, std::size(result.Fields));
   for (int i = 0; i < fieldCount; ++i) {

@@ -1,40 +1,42 @@
 #include "trace/trace_output.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "trace/json_lines.h"
-
 namespace trace {
 
-TraceOutput::TraceOutput(const std::string& filePath, std::vector<RecordSink*> moreSinks,
-                         ClockAnchor anchor) {
+TraceOutput::TraceOutput(TraceSettings settings) {
   std::vector<RecordSink*> sinks;
-  if (!filePath.empty()) {
+  if (!settings.filePath.empty()) {
     // Appended: a support engineer's file gathers every run until someone takes it away.
-    errno = 0;
-    file_.open(filePath, std::ios::out | std::ios::app | std::ios::binary);
-    if (!file_) {
-      throw std::runtime_error("cannot write the trace file \"" + filePath +
-                               "\": " + (errno != 0 ? std::strerror(errno) : "unknown error"));
+    platform::SysError error = platform::kSuccess;
+    platform::FilePointer file =
+        platform::openRegularFile(settings.filePath, platform::FileAccess::Append, error);
+    if (!file) {
+      throw std::runtime_error(
+          cannotWriteTraceFile(settings.filePath, platform::systemErrorText(error)));
     }
-    json_ = std::make_unique<StreamSink>(file_, toJsonLine);
-    sinks.push_back(json_.get());
+    file_ = std::make_unique<FileSink>(std::move(file), settings.filePath,
+                                       std::move(settings.onWriteFailure));
+    sinks.push_back(file_.get());
   }
-  sinks.insert(sinks.end(), moreSinks.begin(), moreSinks.end());
-  lineTrace_ = std::make_unique<LineTrace>(std::move(sinks), anchor);
+  sinks.insert(sinks.end(), settings.moreSinks.begin(), settings.moreSinks.end());
+  lineTrace_ = std::make_unique<LineTrace>(std::move(sinks), settings.anchor, settings.password);
 }
 
-std::unique_ptr<TraceOutput> traceFromEnvironment(const char* name, std::ostream& err) {
+std::unique_ptr<TraceOutput> traceFromEnvironment(const char* name, PasswordInTrace password,
+                                                  const TraceFailureNotice& notice) {
   const char* path = std::getenv(name);
   if (path == nullptr || *path == '\0') return nullptr;
+  TraceSettings settings;
+  settings.filePath = path;
+  settings.password = password;
+  settings.onWriteFailure = notice;
   try {
-    return std::make_unique<TraceOutput>(path);
+    return std::make_unique<TraceOutput>(std::move(settings));
   } catch (const std::runtime_error& error) {
-    err << name << ": " << error.what() << '\n';
+    notice(std::string(name) + ": " + error.what());
     return nullptr;
   }
 }

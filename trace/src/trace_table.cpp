@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "trace/json_lines.h"
 
@@ -59,40 +61,56 @@ std::string tableRow(const TraceRecord& record) {
   std::string speed = std::to_string(record.speed);
   std::string row = padded(timeOfDay(record.time), 14) + padded(record.port, 10) +
                     std::string(speed.size() < 6 ? 6 - speed.size() : 0, ' ') + speed + "  ";
+  const std::string masked = record.masked ? "  (password masked)" : "";
   switch (record.event) {
     case TraceEvent::Open:
       return row + "open";
     case TraceEvent::Sent:
-      return row + "->    " + hexBytes(record.bytes);
+      return row + "->    " + hexBytes(record.bytes) + masked;
     case TraceEvent::Received:
-      return row + "<-    " + hexBytes(record.bytes) + receivedNote(record.bytes);
+      return row + "<-    " + hexBytes(record.bytes) + receivedNote(record.bytes) + masked;
     case TraceEvent::Exchange:
-      return row + "==    " + exchangeText(record);
+      return row + "==    " + exchangeText(record) + masked;
   }
   return row;
 }
 
 TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err,
-                        const LineFilter& shown) {
+                        const LineFilter& shown, std::size_t badLinesNamed) {
   TableSummary summary;
   out << padded("TIME (UTC)", 14) << padded("PORT", 10) << " SPEED  DATA\n";
+  const auto badLine = [&](std::size_t number, const char* why) {
+    if (summary.badLines++ < badLinesNamed) err << "line " << number << why << '\n';
+  };
   std::string date;
-  std::string line;
-  for (std::size_t number = 1; std::getline(in, line); ++number) {
-    if (line.empty()) continue;
-    const std::optional<TraceRecord> record = fromJsonLine(line);
-    if (!record) {
-      err << "line " << number << " is not a trace record\n";
-      ++summary.badLines;
+  std::vector<char> line(kLongestTraceLine + 1);
+  for (std::size_t number = 1;; ++number) {
+    in.getline(line.data(), static_cast<std::streamsize>(line.size()));
+    auto length = static_cast<std::size_t>(in.gcount());
+    if (in.fail() && !in.eof()) {  // longer than the buffer: skipped to its end, unread
+      in.clear();
+      in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+      badLine(number, " is longer than any trace record");
       continue;
     }
-    const std::string recordDate = record->time.substr(0, 10);
-    if (recordDate != date) {
-      date = recordDate;
-      out << shown("-- " + date) << '\n';
+    if (!in.eof()) --length;  // the line break
+    if (length == 0) {
+      if (in.eof()) break;
+      continue;
     }
-    out << shown(tableRow(*record)) << '\n';
-    ++summary.records;
+    const std::optional<TraceRecord> record = fromJsonLine(std::string_view(line.data(), length));
+    if (!record) {
+      badLine(number, " is not a trace record");
+    } else {
+      const std::string recordDate = record->time.substr(0, 10);
+      if (recordDate != date) {
+        date = recordDate;
+        out << shown("-- " + date) << '\n';
+      }
+      out << shown(tableRow(*record)) << '\n';
+      ++summary.records;
+    }
+    if (in.eof()) break;
   }
   return summary;
 }

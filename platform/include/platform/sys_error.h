@@ -24,9 +24,11 @@ extern const SysError kErrorBusy;             // a port held by another process
 extern const SysError kErrorHeldExclusively;  // a port another process opened exclusively
 extern const SysError kErrorBadHandle;        // a call on a device already closed
 extern const SysError kErrorNotSerialPort;    // the device is something other than a serial port
+extern const SysError kErrorNotRegularFile;   // a device, FIFO or socket where a file belongs
 
 // The system's own text for an error number, without a trailing line end. kErrorNotSerialPort
-// reads "Not a serial port", whatever the system would call that number.
+// reads "Not a serial port" and kErrorNotRegularFile "Not a regular file", whatever the system
+// would call those numbers.
 std::string systemErrorText(SysError error);
 
 }  // namespace platform

@@ -23,12 +23,18 @@ struct ClockAnchor {
 inline constexpr std::chrono::milliseconds kRunGap{50};
 inline constexpr std::size_t kRunBytes = 64;
 
+// Traces go to a support desk, so the register's password is masked in them: in each request
+// (its first field), and where the request comes back (an echo), each such record marked. A lab
+// with its own registers may keep it.
+enum class PasswordInTrace { Masked, Kept };
+
 // Turns what links see on their lines into trace records for the sinks. One LineTrace serves any
 // number of links at once, each on its own thread (a parallel scan): a thread's link is known
 // from its last `opened`.
 class LineTrace : public reglink::LineObserver {
  public:
-  explicit LineTrace(std::vector<RecordSink*> sinks, ClockAnchor anchor = {});
+  explicit LineTrace(std::vector<RecordSink*> sinks, ClockAnchor anchor = {},
+                     PasswordInTrace password = PasswordInTrace::Masked);
 
   void opened(const char* portName, int baud, Clock::time_point at) override;
   void sent(const std::uint8_t* bytes, std::size_t count, Clock::time_point at) override;
@@ -41,15 +47,19 @@ class LineTrace : public reglink::LineObserver {
     int speed = 0;
     TraceRecord run;  // received bytes not yet written
     Clock::time_point lastByteAt;
+    std::string echo;      // the last request's CMD, password and ';', masked where it comes back
+    std::string password;  // the last request's password
   };
 
   LinkLine& line();  // the calling thread's; mutex_ held
   TraceRecord record(const LinkLine& line, TraceEvent event, Clock::time_point at) const;
   void flushRun(LinkLine& line);
+  bool masks() const { return password_ == PasswordInTrace::Masked; }
   void write(const TraceRecord& record);
 
   std::vector<RecordSink*> sinks_;
   ClockAnchor anchor_;
+  PasswordInTrace password_;
   std::mutex mutex_;
   std::map<std::thread::id, LinkLine> lines_;
 };

@@ -30,6 +30,9 @@ struct TraceRecord {
   std::string end;      // how the wait ended: "answered", "silence", "never quiet", ...
   std::uint32_t synCount = 0;
 
+  // The register's password was replaced by '*' in the bytes or the code (see PasswordInTrace).
+  bool masked = false;
+
   bool operator==(const TraceRecord&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <ostream>
@@ -29,10 +30,15 @@ struct TableSummary {
   std::size_t badLines = 0;
 };
 
+// The longest line read as a possible record; a longer one is passed over without being kept.
+// Records are far shorter: an exchange with every field full of escaped bytes stays within it.
+inline constexpr std::size_t kLongestTraceLine = 64 * 1024;
+
 // A trace file as a table: a header, a line with the date (UTC) before the first record of each
-// day, a row per record, each line through `shown`. A line that is no trace record is named on
-// `err` and passed over.
+// day, a row per record, each line through `shown`. A line that is no trace record is passed over
+// and, among the first `badLinesNamed` of them, named on `err`. Memory stays the same whatever
+// the size of the file or of a line in it.
 TableSummary printTable(std::istream& in, std::ostream& out, std::ostream& err,
-                        const LineFilter& shown);
+                        const LineFilter& shown, std::size_t badLinesNamed = SIZE_MAX);
 
 }  // namespace trace

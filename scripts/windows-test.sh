@@ -199,6 +199,7 @@ build=$SPEEDCONF_WINDOWS_BUILD
 cli=$build/cli/speedconf-cli.exe
 if [ -f "$cli" ]; then
   part "speedconf-cli.exe under Wine"
+  # COM10 is a device of the Ports class alone: listed only through SetupDi.
   wine "$cli" ports | tr -d '\r' >"$work/ports.txt"
   for name in "${!com_port[@]}"; do
     grep -qx "$name" "$work/ports.txt" || fail "'ports' did not list $name"
@@ -209,10 +210,10 @@ if [ -f "$cli" ]; then
 
   # Russian text as a user reads it: in a file, UTF-8; in a console of a Russian Windows (code
   # page 866), the same letters. Wine shows its console on a terminal of ours, in UTF-8.
-  wine "$cli" info COM9 --speed 19200 | tr -d '\r' >"$work/info.txt"
+  wine "$cli" info COM9 --speed 19200 >"$work/info.txt"
   grep -q '^Модель:' "$work/info.txt" || { cat "$work/info.txt" >&2; fail "'info COM9' in a file is not UTF-8"; }
   printf '@chcp 866 >nul\r\n@"%s" info COM9 --speed 19200\r\n' "$(winepath -w "$cli")" >"$work/console.bat"
-  LC_ALL=C.UTF-8 script -qec "wine cmd /c $(printf %q "$(winepath -w "$work/console.bat")")" \
+  LC_ALL=C.UTF-8 timeout 120 script -qec "wine cmd /c $(printf %q "$(winepath -w "$work/console.bat")")" \
     "$work/console.txt" >/dev/null 2>&1 </dev/null
   grep -q 'Модель:' "$work/console.txt" ||
     { cat -v "$work/console.txt" >&2; fail "'info COM9' in a console of code page 866 is garbled"; }
@@ -247,7 +248,7 @@ part "installer under Wine"
 setup=$build/speedconf-setup-x64.exe
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\speedconf'
-wine "$setup" /S >>"$work/installer.log" 2>&1 || fail "the installer failed"
+timeout 300 wine "$setup" /S >>"$work/installer.log" 2>&1 || fail "the installer failed"
 installed=$(winepath -u 'C:\Program Files\speedconf')
 menu="$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')/Конфигуратор скорости"
 programs=(speedconf-cli.exe)
@@ -263,12 +264,14 @@ wine "$installed/speedconf-cli.exe" --version | tr -d '\r' | grep -q "$version" 
 wine "$installed/speedconf-cli.exe" ports | tr -d '\r' | grep -qx COM9 ||
   fail "the installed speedconf-cli.exe did not list the ports"
 if [ -f "$installed/speedconf.exe" ]; then
-  wine "$installed/speedconf.exe" --version >"$work/window-version.txt" 2>&1 || true
+  # Qt would answer --version in a message box, which nobody would close here.
+  QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES=1 timeout 120 wine "$installed/speedconf.exe" --version \
+    >"$work/window-version.txt" 2>&1 || true
   tr -d '\r' <"$work/window-version.txt" | grep -q "$version" ||
     { cat "$work/window-version.txt" >&2; fail "the installed speedconf.exe did not start"; }
 fi
 # The uninstaller runs on from a copy of itself in the temporary folder: its end is awaited.
-wine "$installed/uninstall.exe" /S >>"$work/installer.log" 2>&1 || fail "the uninstaller failed"
+timeout 300 wine "$installed/uninstall.exe" /S >>"$work/installer.log" 2>&1 || fail "the uninstaller failed"
 for _ in $(seq 120); do
   [ ! -e "$installed" ] && [ ! -e "$menu" ] && break
   sleep 0.5

@@ -4,11 +4,12 @@
 # WINDOW adds what a window program needs: per-monitor DPI awareness and common controls 6.
 enable_language(RC)
 
-# The icon at the sizes Windows shows, drawn from the package's SVG. Debian's own name of
-# ImageMagick's convert comes first. Where the two tools are missing (on Windows itself, as a
-# rule) the programs are built without resources.
+# The icon at the sizes Windows shows, drawn from the package's SVG and packed by ImageMagick
+# (Debian's name for its convert, or ImageMagick 7's; never a plain "convert", which on Windows
+# is the file system converter). Where the tools are missing (on Windows itself, as a rule) the
+# programs are built without resources.
 find_program(SPEEDCONF_RSVG_CONVERT rsvg-convert)
-find_program(SPEEDCONF_IMAGEMAGICK_CONVERT NAMES convert-im6.q16 convert)
+find_program(SPEEDCONF_IMAGEMAGICK_CONVERT NAMES convert-im6.q16 magick)
 if(NOT SPEEDCONF_RSVG_CONVERT OR NOT SPEEDCONF_IMAGEMAGICK_CONVERT)
   message(STATUS "rsvg-convert or ImageMagick's convert not found: the programs have no icon, "
                  "version information or manifest")

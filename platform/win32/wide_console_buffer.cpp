@@ -43,9 +43,9 @@ bool WideConsoleBuffer::writeCharacters(bool evenBroken) {
   bool written = true;
   if (whole > 0) {
     const int utf8Size = static_cast<int>(whole);
-    std::wstring wide(static_cast<std::size_t>(
-                          MultiByteToWideChar(CP_UTF8, 0, pbase(), utf8Size, nullptr, 0)),
-                      L'\0');
+    std::wstring wide(
+        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, pbase(), utf8Size, nullptr, 0)),
+        L'\0');
     MultiByteToWideChar(CP_UTF8, 0, pbase(), utf8Size, wide.data(), static_cast<int>(wide.size()));
     for (std::size_t done = 0; written && done < wide.size();) {
       DWORD count = 0;

@@ -41,7 +41,8 @@ std::wstring versionString(const std::vector<char>& block, const wchar_t* name) 
 TEST(ProgramResources, VersionIconAndManifest) {
   ASSERT_FALSE(programs().empty());
   for (const Program& program : programs()) {
-    SCOPED_TRACE(testing::Message() << std::string(program.path, program.path + wcslen(program.path)));
+    SCOPED_TRACE(testing::Message()
+                 << std::string(program.path, program.path + wcslen(program.path)));
 
     const DWORD size = GetFileVersionInfoSizeW(program.path, nullptr);
     ASSERT_GT(size, 0u) << "no version information";
@@ -53,7 +54,8 @@ TEST(ProgramResources, VersionIconAndManifest) {
               std::wstring::npos);
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedLength = 0;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength));
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength));
     const std::wstring numbers = std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
                                  std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
                                  std::to_wstring(HIWORD(fixed->dwProductVersionLS));
@@ -68,7 +70,8 @@ TEST(ProgramResources, VersionIconAndManifest) {
     const auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(image, group)));
     const WORD count = *reinterpret_cast<const WORD*>(directory + 4);
     std::vector<int> widths;
-    for (WORD i = 0; i < count; ++i) widths.push_back(directory[6 + 14 * i] == 0 ? 256 : directory[6 + 14 * i]);
+    for (WORD i = 0; i < count; ++i)
+      widths.push_back(directory[6 + 14 * i] == 0 ? 256 : directory[6 + 14 * i]);
     EXPECT_NE(std::find(widths.begin(), widths.end(), 16), widths.end());
     EXPECT_NE(std::find(widths.begin(), widths.end(), 256), widths.end());
 
@@ -79,8 +82,11 @@ TEST(ProgramResources, VersionIconAndManifest) {
         SizeofResource(image, manifestResource));
     EXPECT_NE(manifest.find(">UTF-8</activeCodePage>"), std::string::npos);
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
-    const bool perMonitor = manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>") != std::string::npos;
-    const bool commonControls6 = manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"") != std::string::npos;
+    const bool perMonitor =
+        manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>") != std::string::npos;
+    const bool commonControls6 =
+        manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"") !=
+        std::string::npos;
     EXPECT_EQ(perMonitor, program.window);
     EXPECT_EQ(commonControls6, program.window);
     FreeLibrary(image);

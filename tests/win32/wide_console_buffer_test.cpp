@@ -16,9 +16,9 @@ class WideConsoleBufferTest : public ::testing::Test {
     FreeConsole();
     ASSERT_TRUE(AllocConsole());
     ASSERT_TRUE(SetConsoleOutputCP(866));
-    screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     ASSERT_NE(screen, INVALID_HANDLE_VALUE);
   }
   void TearDown() override {
@@ -49,7 +49,10 @@ TEST_F(WideConsoleBufferTest, ShowsUtf8TextWhateverTheCodePage) {
       {"whole", {"Скорость: 19200 бод"}, L"Скорость: 19200 бод"},
       // A write may end inside a character: its bytes wait for the rest.
       {"split", {"Модель: \xD0", "\xAD", "ТОЛ \xE2\x82", "\xAC"}, L"Модель: ЭТОЛ €"},
-      {"malformed", {"a\xFF" "b"}, L"a\uFFFDb"},
+      {"malformed",
+       {"a\xFF"
+        "b"},
+       L"a\uFFFDb"},
   };
   SHORT y = 0;
   for (const Case& c : cases) {

@@ -13,5 +13,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev googletest
   # Wine, a virtual display for the window, and what drives and photographs it.
   wine wine64 xvfb xauth xdotool xclip imagemagick fonts-dejavu-core
+  # The installer; librsvg2-bin draws the icon of the .deb at the sizes Windows shows.
+  nsis librsvg2-bin
 )
 exec bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"

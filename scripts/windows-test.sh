@@ -5,6 +5,7 @@
 # Wine runs where the machine's serial ports do not exist (scripts/run-without-serial-ports.sh),
 # because it maps every serial device it finds to a COM name by itself.
 # Usage: bash scripts/windows-test.sh [--screenshot FILE]   (FILE: the window after its search)
+# SPEEDCONF_WINDOWS_PRESET=windows-cli: without Qt, everything but the window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,6 +18,26 @@ fi
 
 export SPEEDCONF_TEST_STARTED=${SPEEDCONF_TEST_STARTED:-$(date +%s)}
 say() { echo "== windows-test [$(($(date +%s) - SPEEDCONF_TEST_STARTED)) s] $*"; }
+# Each part's wall time, listed at the end, also when a part fails, so that CI's log shows where
+# the job's time went. The part under way and those done go on into the second stage.
+export SPEEDCONF_PART=${SPEEDCONF_PART:-} SPEEDCONF_PART_STARTED=${SPEEDCONF_PART_STARTED:-}
+export SPEEDCONF_PARTS_DONE=${SPEEDCONF_PARTS_DONE:-}
+finish_part() {
+  [ -n "$SPEEDCONF_PART" ] || return 0
+  SPEEDCONF_PARTS_DONE+="$(printf '%6d s  %s' $(($(date +%s) - SPEEDCONF_PART_STARTED)) "$SPEEDCONF_PART")"$'\n'
+  SPEEDCONF_PART=
+}
+part() {
+  finish_part
+  SPEEDCONF_PART=$1 SPEEDCONF_PART_STARTED=$(date +%s)
+  say "$1"
+}
+list_parts() {
+  finish_part
+  echo "== windows-test: time by part"
+  printf '%s' "$SPEEDCONF_PARTS_DONE"
+  printf '%6d s  all of it\n' $(($(date +%s) - SPEEDCONF_TEST_STARTED))
+}
 # Runs a build step quietly; when it fails, shows the end of what it said.
 quiet() {
   local log
@@ -26,23 +47,30 @@ quiet() {
 }
 
 if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
-  say "packages"
+  trap list_parts EXIT
+  part "packages"
   bash scripts/install-windows-deps.sh
 
   # A fresh machine builds Qt once (about half an hour on two idle cores). In CI the build gets
   # what CI's 90 minutes leave after this job's later steps and a margin; when it cannot finish
   # in that time, everything but the window is built and tested, and the run says so.
-  preset=windows
-  if qt_dir=$(bash scripts/build-qt-mingw.sh --check); then
-    :
+  # SPEEDCONF_WINDOWS_PRESET=windows-cli leaves Qt and the window out from the start.
+  preset=${SPEEDCONF_WINDOWS_PRESET:-windows}
+  if [ "$preset" = windows-cli ]; then
+    say "without Qt: everything but the window"
+  elif qt_dir=$(bash scripts/build-qt-mingw.sh --check); then
+    say "Qt for MinGW-w64 from $qt_dir"
   elif [ -z "${CI:-}" ] || [ -n "${SPEEDCONF_QT_COLD_BUILD:-}" ]; then
-    say "Qt for MinGW-w64 (once)"
+    part "Qt for MinGW-w64 (once)"
     qt_dir=$(bash scripts/build-qt-mingw.sh | tail -n1)
   else
     ci_started=${SPEEDCONF_CI_STARTED:-$(date +%s)}
     # After Qt: the window's build and tests (a fifth of Qt's time), then 10 minutes to spare.
     budget=$(((90 * 60 - 10 * 60 - ($(date +%s) - ci_started)) * 5 / 6))
-    say "Qt for MinGW-w64 (once; at most $((budget / 60)) minutes here)"
+    part "Qt for MinGW-w64 (once; at most $((budget / 60)) minutes here)"
+    echo "windows-test: CI's 90 minutes leave Qt's build $((budget / 60)) minutes, then the window's build" \
+      "and tests and 10 minutes to spare. Should Qt not be built by then, its build stops, the window" \
+      "is left out and everything else is built and tested under Wine; the run says so and passes."
     if [ "$budget" -gt 0 ] && qt_dir=$(timeout "$budget" bash scripts/build-qt-mingw.sh | tail -n1) &&
       bash scripts/build-qt-mingw.sh --check >/dev/null; then
       :
@@ -57,16 +85,19 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
 
   # The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small
   # build, so that nothing of the window's or the tests' set-up stands in its way.
-  say "native build of regsim"
+  part "native build of regsim"
   quiet cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEEDCONF_WITH_QT=OFF \
     -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF
   quiet cmake --build build/windows-host --target regsim -j2
 
-  say "cross build ($preset)"
+  part "cross build ($preset)"
   quiet cmake --preset "$preset" ${SPEEDCONF_QT_MINGW_DIR:+-DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR"}
   quiet cmake --build --preset "$preset" -j2
 
-  say "Wine on a virtual display, without the machine's serial ports"
+  part "zip and installer"
+  quiet env SPEEDCONF_WINDOWS_BUILD="$SPEEDCONF_WINDOWS_BUILD" bash scripts/windows-package.sh
+
+  part "Wine on a virtual display, without the machine's serial ports"
   SPEEDCONF_WINE_STAGE=1 exec bash scripts/run-without-serial-ports.sh \
     xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
@@ -77,6 +108,7 @@ export WINEPREFIX="$work/prefix" TMPDIR="$work/tmp" WINEDEBUG=-all WINEDLLOVERRI
 mkdir -p "$WINEPREFIX" "$TMPDIR"
 regsim_pids=()
 stop_all() {
+  list_parts
   # Wine first: a pseudo-terminal that closes under the wineserver floods it with hang-ups.
   wineserver -k 2>/dev/null || true
   for pid in "${regsim_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -107,7 +139,7 @@ start_register() {
   fail "regsim $* printed no port"
 }
 
-say "simulated registers"
+part "simulated registers"
 # Two-digit names too: they open only in the device name space.
 start_register COM9 --speed 19200
 start_register COM10 --speed 9600
@@ -124,24 +156,50 @@ wineboot -i >"$work/wineboot.log" 2>&1
 found=$(wine reg query 'HKLM\HARDWARE\DEVICEMAP\SERIALCOMM' 2>/dev/null | tr -d '\r' | grep -i 'COM[0-9]' || true)
 [ -z "$found" ] || fail "Wine mapped serial ports of this machine: $found"
 
-# Each COM name links to its pseudo-terminal in the prefix's device folder, and is listed under
-# SERIALCOMM as Windows lists its ports. (Ports given to Wine's mount manager instead open as
-# devices that refuse the communications calls.)
+# Each COM name links to its pseudo-terminal in the prefix's device folder. (Ports given to Wine's
+# mount manager instead open as devices that refuse the communications calls.) Wine has no
+# devices of the Ports class, so they are registered as Windows has them, where SetupDi lists
+# them: COM9 as a device that SERIALCOMM names too, as most drivers do; COM10 as a device alone;
+# COM12 under SERIALCOMM alone, for the fallback.
+device_ports="COM9 COM10"
+serialcomm_ports="COM9 COM12"
+export SPEEDCONF_WINE_DEVICE_PORTS=$device_ports
+ports_class='{4D36E978-E325-11CE-BFC1-08002BE10318}'
 {
   echo "REGEDIT4"
   echo
   echo "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]"
-  for name in "${!com_port[@]}"; do
-    ln -sfn "${com_port[$name]}" "$WINEPREFIX/dosdevices/${name,,}"
+  for name in $serialcomm_ports; do
     echo "\"\\\\Device\\\\Serial$((${name#COM} - 1))\"=\"$name\""
   done
+  for name in $device_ports; do
+    device="HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\ACPI\\PNP0501\\${name#COM}"
+    echo
+    echo "[$device]"
+    echo "\"Class\"=\"Ports\""
+    echo "\"ClassGUID\"=\"$ports_class\""
+    echo "\"DeviceDesc\"=\"Communications Port\""
+    echo "\"FriendlyName\"=\"Communications Port ($name)\""
+    echo "\"Mfg\"=\"(Standard port types)\""
+    echo "\"Service\"=\"Serial\""
+    echo
+    echo "[$device\\Device Parameters]"
+    echo "\"PortName\"=\"$name\""
+    echo "\"ForceFifoEnable\"=dword:00000001"
+    echo "\"RxFIFO\"=dword:0000000e"
+    echo "\"TxFIFO\"=dword:00000010"
+  done
 } >"$work/ports.reg"
+for name in "${!com_port[@]}"; do
+  ln -sfn "${com_port[$name]}" "$WINEPREFIX/dosdevices/${name,,}"
+done
 wine regedit /S "$(winepath -w "$work/ports.reg")" >>"$work/wineboot.log" 2>&1
 
 build=$SPEEDCONF_WINDOWS_BUILD
 cli=$build/cli/speedconf-cli.exe
 if [ -f "$cli" ]; then
-  say "speedconf-cli.exe under Wine"
+  part "speedconf-cli.exe under Wine"
+  # COM10 is a device of the Ports class alone: listed only through SetupDi.
   wine "$cli" ports | tr -d '\r' >"$work/ports.txt"
   for name in "${!com_port[@]}"; do
     grep -qx "$name" "$work/ports.txt" || fail "'ports' did not list $name"
@@ -149,9 +207,19 @@ if [ -f "$cli" ]; then
   wine "$cli" --json scan COM9 | tr -d '\r' >"$work/scan.json"
   grep -q '"outcome":"found","port":"COM9","speed":19200' "$work/scan.json" ||
     { cat "$work/scan.json" >&2; fail "'scan COM9' did not find the register at 19200"; }
+
+  # Russian text as a user reads it: in a file, UTF-8; in a console of a Russian Windows (code
+  # page 866), the same letters. Wine shows its console on a terminal of ours, in UTF-8.
+  wine "$cli" info COM9 --speed 19200 >"$work/info.txt"
+  grep -q '^Модель:' "$work/info.txt" || { cat "$work/info.txt" >&2; fail "'info COM9' in a file is not UTF-8"; }
+  printf '@chcp 866 >nul\r\n@"%s" info COM9 --speed 19200\r\n' "$(winepath -w "$cli")" >"$work/console.bat"
+  LC_ALL=C.UTF-8 timeout 120 script -qec "wine cmd /c $(printf %q "$(winepath -w "$work/console.bat")")" \
+    "$work/console.txt" >/dev/null 2>&1 </dev/null
+  grep -q 'Модель:' "$work/console.txt" ||
+    { cat -v "$work/console.txt" >&2; fail "'info COM9' in a console of code page 866 is garbled"; }
 fi
 
-say "tests under Wine"
+part "tests under Wine"
 # Two waits of Wine's without a window manager, paid by every test that opens a window: 2 s for
 # the manager whenever a managed window goes away, and 10 s for a desktop process that ended a
 # moment after the last program that used it. So the tests' windows are unmanaged, and a console
@@ -173,6 +241,45 @@ ctest --test-dir "$build" --output-on-failure ${SPEEDCONF_CTEST_ARGS:-}
 # The window below as a user sees it, in a frame of Wine's.
 wine reg delete "$x11_driver" /v Managed /f >>"$work/wineboot.log" 2>&1
 
+# The installer as an administrator runs it on many machines: silently. The files in place, the
+# Start-menu folder and the entry in "Apps"; the programs start from there and do their work;
+# the silent uninstaller leaves nothing of it.
+part "installer under Wine"
+setup=$build/speedconf-setup-x64.exe
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\speedconf'
+timeout 300 wine "$setup" /S >>"$work/installer.log" 2>&1 || fail "the installer failed"
+installed=$(winepath -u 'C:\Program Files\speedconf')
+menu="$(winepath -u 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs')/Конфигуратор скорости"
+programs=(speedconf-cli.exe)
+[ ! -f "$build/app/speedconf.exe" ] || programs+=(speedconf.exe)
+for file in "${programs[@]}" README.txt uninstall.exe; do
+  [ -f "$installed/$file" ] || fail "the installer did not put $file in $installed"
+done
+ls "$menu"/*.lnk >/dev/null 2>&1 || fail "the installer made no Start-menu entry in $menu"
+wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' | grep -q "REG_SZ *$version\$" ||
+  fail "the installer did not register version $version in Apps"
+wine "$installed/speedconf-cli.exe" --version | tr -d '\r' | grep -q "$version" ||
+  fail "the installed speedconf-cli.exe did not start"
+wine "$installed/speedconf-cli.exe" ports | tr -d '\r' | grep -qx COM9 ||
+  fail "the installed speedconf-cli.exe did not list the ports"
+if [ -f "$installed/speedconf.exe" ]; then
+  # Qt would answer --version in a message box, which nobody would close here.
+  QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES=1 timeout 120 wine "$installed/speedconf.exe" --version \
+    >"$work/window-version.txt" 2>&1 || true
+  tr -d '\r' <"$work/window-version.txt" | grep -q "$version" ||
+    { cat "$work/window-version.txt" >&2; fail "the installed speedconf.exe did not start"; }
+fi
+# The uninstaller runs on from a copy of itself in the temporary folder: its end is awaited.
+timeout 300 wine "$installed/uninstall.exe" /S >>"$work/installer.log" 2>&1 || fail "the uninstaller failed"
+for _ in $(seq 120); do
+  [ ! -e "$installed" ] && [ ! -e "$menu" ] && break
+  sleep 0.5
+done
+[ ! -e "$installed" ] || fail "the uninstaller left $(ls -A "$installed" | tr '\n' ' ')in $installed"
+[ ! -e "$menu" ] || fail "the uninstaller left the Start-menu folder $menu"
+! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left the entry in Apps"
+
 # The window as a user drives it: list the ports, search them, read the port of the register
 # found last from its field through the clipboard. The test registers have been through the
 # tests above: COM12's has vanished by now.
@@ -180,7 +287,7 @@ if [ ! -f "$build/app/speedconf.exe" ]; then
   say "done, without the window"
   exit 0
 fi
-say "speedconf.exe under Wine"
+part "speedconf.exe under Wine"
 wine "$build/app/speedconf.exe" >"$work/speedconf.log" 2>&1 &
 window=$(timeout 60 xdotool search --sync --name "Конфигуратор скорости" | head -n1) ||
   fail "the window of speedconf.exe did not appear"

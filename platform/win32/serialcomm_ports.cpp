@@ -9,9 +9,6 @@
 
 namespace platform::win32 {
 
-namespace {
-
-// Trailing numbers compare by value, so that COM10 follows COM9.
 bool naturalLess(const std::string& a, const std::string& b) {
   const auto split = [](const std::string& name) {
     std::size_t digits = name.size();
@@ -24,8 +21,6 @@ bool naturalLess(const std::string& a, const std::string& b) {
   if (lengthA != lengthB) return lengthA < lengthB;
   return a < b;
 }
-
-}  // namespace
 
 std::vector<std::string> serialCommPortNames() {
   std::vector<std::string> names;

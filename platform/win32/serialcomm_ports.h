@@ -9,4 +9,7 @@ namespace platform::win32 {
 // COM10). Virtual ports appear only there, and so do all ports under Wine.
 std::vector<std::string> serialCommPortNames();
 
+// Whether port name `a` sorts before `b`, a trailing number compared by value (COM9 before COM10).
+bool naturalLess(const std::string& a, const std::string& b);
+
 }  // namespace platform::win32

@@ -63,8 +63,11 @@ HDEVINFO makePortsDeviceSet() {
   return kept;
 }
 
-std::unique_ptr<RegistryKey> openDeviceHardwareKey(DEVINST devInst, KeyAccess access,
-                                                   SysError& error) {
+// The device's hardware key, through CM_Open_DevNode_Key. An answer of success without a key (as
+// Wine's, which has no such keys of its own) is taken as no answer: SetupDi then opens the same
+// key ("Device Parameters") itself.
+std::unique_ptr<RegistryKey> openDeviceHardwareKey(HDEVINFO set, SP_DEVINFO_DATA& info,
+                                                   KeyAccess access, SysError& error) {
   const OpenDevNodeKeyFunction open = openDevNodeKeyFunction();
   if (open == nullptr) {
     error = ERROR_PROC_NOT_FOUND;
@@ -73,10 +76,17 @@ std::unique_ptr<RegistryKey> openDeviceHardwareKey(DEVINST devInst, KeyAccess ac
   const REGSAM rights = access == KeyAccess::Query ? KEY_QUERY_VALUE : KEY_WRITE | KEY_QUERY_VALUE;
   HKEY key = nullptr;
   const CONFIGRET result =
-      open(devInst, rights, 0, RegDisposition_OpenExisting, &key, CM_REGISTRY_HARDWARE);
+      open(info.DevInst, rights, 0, RegDisposition_OpenExisting, &key, CM_REGISTRY_HARDWARE);
   if (result != CR_SUCCESS) {
     error = errorOfConfigRet(result);
     return nullptr;
+  }
+  if (key == nullptr) {
+    key = SetupDiOpenDevRegKey(set, &info, DICS_FLAG_GLOBAL, 0, DIREG_DEV, rights);
+    if (key == INVALID_HANDLE_VALUE) {
+      error = win32::lastError();
+      return nullptr;
+    }
   }
   error = kSuccess;
   return std::make_unique<win32::Win32RegistryKey>(key);
@@ -85,8 +95,9 @@ std::unique_ptr<RegistryKey> openDeviceHardwareKey(DEVINST devInst, KeyAccess ac
 // One entry of the list: a device of the class, or a port that only SERIALCOMM names. Such a
 // port has no device key of its own; it gets a read-only key holding its "portname".
 struct PortEntry {
-  DEVINST devInst = 0;
-  std::string serialCommName;  // empty for a device of the class
+  SP_DEVINFO_DATA device{};
+  std::string name;  // its port name; empty for a device whose name could not be read
+  bool serialCommOnly = false;
 };
 
 // A device's instance is its entry's position, so SERIALCOMM ports need no made-up DEVINST.
@@ -105,9 +116,9 @@ class SetupDiPortDeviceList final : public IndexedPortDeviceList {
 
   std::unique_ptr<RegistryKey> openKeyAt(std::size_t index, KeyAccess access,
                                          SysError& error) override {
-    const PortEntry& entry = entries_[index];
-    if (!entry.serialCommName.empty()) return serialCommKey(entry.serialCommName, access, error);
-    return openDeviceHardwareKey(entry.devInst, access, error);
+    PortEntry& entry = entries_[index];
+    if (entry.serialCommOnly) return serialCommKey(entry.name, access, error);
+    return openDeviceHardwareKey(set_, entry.device, access, error);
   }
 
  private:
@@ -134,30 +145,33 @@ class SetupDiPortDeviceClass final : public PortDeviceClass {
   std::unique_ptr<PortDeviceList> makeList() override {
     const HDEVINFO set = makePortsDeviceSet();
     std::vector<PortEntry> entries;
-    std::vector<std::string> deviceNames;
     SP_DEVINFO_DATA info{};
     info.cbSize = sizeof info;
     for (DWORD index = 0; set != INVALID_HANDLE_VALUE && SetupDiEnumDeviceInfo(set, index, &info);
          ++index) {
-      entries.push_back({info.DevInst, {}});
-      deviceNames.push_back(devicePortName(info.DevInst));
+      entries.push_back({info, devicePortName(set, info)});
     }
     // SERIALCOMM also names the class's own ports: each port is listed once.
+    const std::size_t devices = entries.size();
     for (std::string& name : win32::serialCommPortNames()) {
-      const bool listed =
-          std::any_of(deviceNames.begin(), deviceNames.end(),
-                      [&](const std::string& known) { return equalsIgnoringCase(known, name); });
-      if (!listed) entries.push_back({0, std::move(name)});
+      const bool listed = std::any_of(
+          entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(devices),
+          [&](const PortEntry& device) { return equalsIgnoringCase(device.name, name); });
+      if (!listed) entries.push_back({{}, std::move(name), true});
     }
+    // SetupDi gives the devices in no useful order: COM9 before COM10, as SERIALCOMM's.
+    std::stable_sort(entries.begin(), entries.end(), [](const PortEntry& a, const PortEntry& b) {
+      return win32::naturalLess(a.name, b.name);
+    });
     if (set == INVALID_HANDLE_VALUE && entries.empty()) return nullptr;
     return std::make_unique<SetupDiPortDeviceList>(set, std::move(entries));
   }
 
  private:
-  static std::string devicePortName(DEVINST devInst) {
+  static std::string devicePortName(HDEVINFO set, SP_DEVINFO_DATA& info) {
     SysError error = kSuccess;
     std::string name;
-    if (auto key = openDeviceHardwareKey(devInst, KeyAccess::Query, error))
+    if (auto key = openDeviceHardwareKey(set, info, KeyAccess::Query, error))
       readPortName(*key, name);
     return name;
   }

@@ -20,12 +20,18 @@ const SysError kErrorNotRegularFile = ERROR_BAD_FILE_TYPE;
 std::string systemErrorText(SysError error) {
   if (error == kErrorNotSerialPort) return "Not a serial port";
   if (error == kErrorNotRegularFile) return "Not a regular file";
-  char buffer[512] = {};
-  // The user's default language; the text comes in the system's ANSI code page.
+  wchar_t buffer[512] = {};
+  // The user's default language, in UTF-16 and so in UTF-8 below whatever the ANSI code page
+  // (1251 on a Russian Windows) is.
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, sizeof buffer, nullptr);
-  std::string text(buffer, length);
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buffer, 512, nullptr);
+  const int wideLength = static_cast<int>(length);
+  std::string text(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, buffer, wideLength,
+                                                                nullptr, 0, nullptr, nullptr)),
+                   '\0');
+  WideCharToMultiByte(CP_UTF8, 0, buffer, wideLength, text.data(), static_cast<int>(text.size()),
+                      nullptr, nullptr);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
   if (text.empty()) text = "Unknown error " + std::to_string(error);

@@ -2,9 +2,12 @@
 // control: scripts/windows-test.sh maps simulated registers to COM names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "link/register_link.h"
+#include "platform/ascii_case.h"
 #include "platform/process_control.h"
 #include "portcontrol/port_control.h"
 #include "request_frame.h"
@@ -94,6 +97,39 @@ TEST(PortControlOnComPort, AbsentPortFailsWithTheSystemsErrorAndText) {
   EXPECT_EQ(port.LastError(), 2u);  // ERROR_FILE_NOT_FOUND
   EXPECT_FALSE(port.Descr().empty());
   EXPECT_FALSE(port.IsOpen());
+}
+
+// The component's listing goes through SetupDi for the ports that scripts/windows-test.sh
+// registered as devices of the Ports class, and through SERIALCOMM for the rest; only a device
+// has a key of its own, with its driver's FIFO settings.
+TEST(PortControlOnComPort, ListsDevicesAndSerialCommPortsAndReadsADevicesFifoSettings) {
+  const auto ports = wine_test::registerPorts();
+  const auto devices = wine_test::devicePortNames();
+  if (ports.empty() || devices.empty()) GTEST_SKIP() << "run scripts/windows-test.sh";
+
+  ASSERT_EQ(TPortControl::BeginEnumeratePorts(), 0);
+  std::vector<std::string> listed;
+  for (std::string name = TPortControl::EnumeratePorts(); !name.empty();
+       name = TPortControl::EnumeratePorts()) {
+    listed.push_back(name);
+  }
+  TPortControl::EndEnumeratePorts();
+  for (const auto& reg : ports) {
+    EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                            [&](const std::string& name) {
+                              return platform::equalsIgnoringCase(name, reg.name);
+                            }),
+              1)
+        << reg.name;
+    const bool device = std::count(devices.begin(), devices.end(), reg.name) == 1;
+    EXPECT_EQ(TPortControl::GetDeviceKey(reg.name) != nullptr, device) << reg.name;
+  }
+
+  TPortControl port;
+  port.SetNumPort(devices.front());
+  EXPECT_EQ(port.IsFIFOEnable(), 1);
+  EXPECT_EQ(port.GetFIFOSize(true), 14);
+  EXPECT_EQ(port.GetFIFOSize(false), 16);
 }
 
 }  // namespace

@@ -17,11 +17,14 @@ TEST(Win32Platform, ReportsTheNtFamily) {
   EXPECT_TRUE(platform::isSerialPortName("com5"));
 }
 
-// Wine lists its ports only under SERIALCOMM, so each mapped COM name must come through the
-// class's listing, once, with a "portname" key that cannot be written.
-TEST(Win32PortEnumeration, ListsEverySerialCommPortOnceWithAReadOnlyKey) {
+// scripts/windows-test.sh registers some ports as devices of the Ports class, as Windows has
+// them, and names others under SERIALCOMM alone: each port comes through the class's listing
+// once, a device with its own key (its driver's FIFO settings can be written there), a port of
+// SERIALCOMM alone with a "portname" key that cannot be written.
+TEST(Win32PortEnumeration, ListsDevicesThroughSetupDiAndSerialCommPortsOnce) {
   const auto ports = wine_test::registerPorts();
   if (ports.empty()) GTEST_SKIP() << "no simulated registers (run scripts/windows-test.sh)";
+  const std::vector<std::string> devices = wine_test::devicePortNames();
 
   const std::vector<std::string> names = platform::listSerialPortNames();
   for (const auto& port : ports) {
@@ -30,6 +33,7 @@ TEST(Win32PortEnumeration, ListsEverySerialCommPortOnceWithAReadOnlyKey) {
 
   auto list = platform::systemPortDeviceClass().makeList();
   ASSERT_NE(list, nullptr);
+  std::vector<std::string> listed;
   platform::DeviceInstance instance = 0;
   for (std::uint32_t index = 0; list->device(index, instance); ++index) {
     platform::SysError error = platform::kSuccess;
@@ -37,15 +41,29 @@ TEST(Win32PortEnumeration, ListsEverySerialCommPortOnceWithAReadOnlyKey) {
     ASSERT_NE(key, nullptr) << error;
     std::string name;
     ASSERT_EQ(platform::readPortName(*key, name), platform::kSuccess);
-    if (name != ports.front().name) continue;
-    const std::uint32_t on = 1;
-    EXPECT_NE(key->setValue("ForceFifoEnable", platform::kRegistryDword, &on, sizeof on),
-              platform::kSuccess);
-    EXPECT_EQ(list->openDeviceKey(instance, platform::KeyAccess::QueryWrite, error), nullptr);
-    EXPECT_NE(error, platform::kSuccess);
-    return;
+    const auto port = std::find_if(ports.begin(), ports.end(),
+                                   [&](const auto& ours) { return ours.name == name; });
+    if (port == ports.end()) continue;
+    listed.push_back(name);
+
+    const bool device = std::count(devices.begin(), devices.end(), name) == 1;
+    std::uint32_t fifo = 0;
+    std::uint32_t size = sizeof fifo;
+    EXPECT_EQ(key->queryValue("ForceFifoEnable", nullptr, &fifo, size) == platform::kSuccess,
+              device)
+        << name;
+    auto writable = list->openDeviceKey(instance, platform::KeyAccess::QueryWrite, error);
+    EXPECT_EQ(writable != nullptr, device) << name;
+    if (!device) {
+      const std::uint32_t on = 1;
+      EXPECT_NE(key->setValue("ForceFifoEnable", platform::kRegistryDword, &on, sizeof on),
+                platform::kSuccess);
+    }
   }
-  FAIL() << ports.front().name << " is not in the device list";
+  for (const auto& port : ports) {
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), port.name), 1) << port.name;
+  }
+  EXPECT_FALSE(devices.empty()) << "no port registered as a device: SetupDi's path went untried";
 }
 
 // The registry holds COM12, COM9, COM10 in no useful order; the listing puts COM9 first.

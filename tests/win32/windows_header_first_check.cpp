@@ -1,5 +1,18 @@
 // Compiles only: <windows.h> with all its macros first, then our headers.
+// clang-format off
+#include <bits/stdc++.h>
 #include <windows.h>
+// clang-format on
+
+// MSVC's <windows.h> also defines min and max unless NOMINMAX is set (MinGW's leaves them out in
+// C++), so a header that calls std::max(...) unparenthesised would break there. MSVC's standard
+// library is written for them, GCC's is not: it is included whole above, before they exist.
+#ifndef max
+#define max(a, b) (((a) > (b)) ? (a) : (b))
+#endif
+#ifndef min
+#define min(a, b) (((a) < (b)) ? (a) : (b))
+#endif
 
 #include "public_headers.h"
 

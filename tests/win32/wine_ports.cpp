@@ -26,4 +26,12 @@ std::optional<RegisterPort> registerPort(const std::string& role) {
   return std::nullopt;
 }
 
+std::vector<std::string> devicePortNames() {
+  const char* list = std::getenv("SPEEDCONF_WINE_DEVICE_PORTS");
+  std::istringstream words(list != nullptr ? list : "");
+  std::vector<std::string> names;
+  for (std::string name; words >> name;) names.push_back(name);
+  return names;
+}
+
 }  // namespace wine_test

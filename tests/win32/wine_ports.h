@@ -16,6 +16,9 @@ struct RegisterPort {
 // The registers named in SPEEDCONF_WINE_PORTS ("role=COM5:19200 ..."); empty outside that run.
 std::vector<RegisterPort> registerPorts();
 std::optional<RegisterPort> registerPort(const std::string& role);
+// The COM names registered as devices of the Ports class (SPEEDCONF_WINE_DEVICE_PORTS); the
+// others are named under SERIALCOMM alone.
+std::vector<std::string> devicePortNames();
 
 }  // namespace wine_test
 

@@ -30,7 +30,7 @@ inline constexpr std::size_t kLongestRequestFrame = 0xFF - 0x20 - 4 + 10;
 // the output queue, what the longest request would need. Then flow control has held the port.
 inline constexpr std::chrono::milliseconds kSendSlack{500};
 inline constexpr std::uint32_t writeMillisecondsPerByte(int baud) {
-  const auto bitsPerSecond = static_cast<std::uint32_t>(std::max(baud, 300));
+  const auto bitsPerSecond = static_cast<std::uint32_t>((std::max)(baud, 300));
   return (2 * 10 * 1000 + bitsPerSecond - 1) / bitsPerSecond;
 }
 inline constexpr std::chrono::milliseconds drainLimit(int baud) {

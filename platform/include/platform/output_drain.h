@@ -32,10 +32,10 @@ SysError drainOutput(QueuedOutput queuedOutput, std::uint32_t baud,
     const auto now = Clock::now();
     if (now >= deadline) return kErrorTimedOut;
     const microseconds lineTime{queued * 11ull * 1'000'000ull / bitsPerSecond};
-    step = queued < before ? lineTime : std::max(lineTime, step * 2);
+    step = queued < before ? lineTime : (std::max)(lineTime, step * 2);
     step = std::clamp(step, kShortestStep, kLongestStep);
     before = queued;
-    std::this_thread::sleep_for(std::min<Clock::duration>(step, deadline - now));
+    std::this_thread::sleep_for((std::min<Clock::duration>)(step, deadline - now));
   }
 }
 

@@ -27,8 +27,9 @@ class PortDeviceList {
   virtual ~PortDeviceList() = default;
   // The device at `index`, counted from 0 (SetupDiEnumDeviceInfo); false when there is none.
   virtual bool device(std::uint32_t index, DeviceInstance& instance) = 0;
-  // Opens the device's hardware key (CM_Open_DevNode_Key, CM_REGISTRY_HARDWARE). On failure
-  // returns null and sets `error`. The key outlives the list.
+  // Opens the device's hardware key (CM_Open_DevNode_Key, CM_REGISTRY_HARDWARE; SetupDi's
+  // SetupDiOpenDevRegKey where that gives no key). On failure returns null and sets `error`. The
+  // key outlives the list.
   virtual std::unique_ptr<RegistryKey> openDeviceKey(DeviceInstance instance, KeyAccess access,
                                                      SysError& error) = 0;
 };

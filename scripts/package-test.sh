@@ -65,7 +65,10 @@ else
   echo "speedconf-cli --demo scan: skipped, no pseudo-terminals in this chroot"
 fi
 
-install_in_chroot "./tmp/${deb_window##*/}" desktop-file-utils
+install_in_chroot "./tmp/${deb_window##*/}" desktop-file-utils man-db
 expect_output "speedconf $version" QT_QPA_PLATFORM=offscreen speedconf --version
 expect_output "" desktop-file-validate /usr/share/applications/speedconf.desktop
+for page in speedconf-cli speedconf; do
+  expect_output "${page^^}(1)" man -P cat "$page"
+done
 echo "package check passed: $deb_cli $deb_window"

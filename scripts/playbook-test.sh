@@ -224,8 +224,7 @@ adhoc=$(in_controller ansible tills -i tills.ini -l till-1,till-2 -b -m ansible.
 
 echo "== the speed change from the scan's report, a till at a time"
 run_playbook failed speed.log /root/ansible/speedconf-speed.yml \
-  -e speedconf_from_report=speedconf-report.json -e speedconf_to=38400 -e speedconf_batch=1 \
-  -e speedconf_max_fail_percentage=0
+  -e speedconf_from_report=speedconf-report.json -e speedconf_to=38400 -e speedconf_batch=1
 check_report "$report_reader"'
 tills = by_till(read_csv("speedconf-speed-report.csv"))
 changed = tills["till-1"]

@@ -218,6 +218,8 @@ int Run::scan(const std::vector<std::string>& arguments, bool sequential) {
   if (names.empty()) names = listedPorts();
   if (names.empty()) {
     err_ << "speedconf-cli: no serial ports to scan\n";
+    // A script reads a till without ports (an adapter unplugged) from the JSON like any other.
+    if (options_.json) out_ << dumpJson(scanJson({})) << '\n';
     return kExitNothingFound;
   }
 

@@ -17,6 +17,8 @@ packages=(
   # The Qt Designer plugin: Qt Designer's CMake package needs the OpenGL module's; the rest
   # runs Qt Designer with the plugin for scripts/designer-screenshot.sh.
   libqt6opengl6-dev designer-qt6 xdotool imagemagick
+  # cpack's Debian generator reads the programs' architecture with `file`.
+  file
   "$@"
 )
 

@@ -10,7 +10,10 @@ chroot_tar=$speedconf_cache/bookworm-chroot.tar
 chroot_archives=$speedconf_cache/bookworm-apt-archives
 debian_mirror=${SPEEDCONF_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 chroot_root=""
+chroot_roots=()
 chroot_has_ptys=false
+# Commands run when the script ends, before the systems are removed (processes started in them).
+chroot_exit_hooks=()
 
 # fail MESSAGE: ends the check ($check_name, set by the script) with its message.
 fail() {
@@ -61,22 +64,30 @@ SOURCES
 }
 
 # A fresh copy of a kept system in a temporary folder: a memory file system where mounting one is
-# allowed, so that unpacking and removing a few hundred megabytes costs seconds, not minutes.
+# allowed, so that unpacking and removing a few hundred megabytes costs seconds, not minutes. It
+# becomes $chroot_root; every copy made is removed when the script ends.
 unpack_chroot() {
   chroot_root=$(mktemp -d /var/tmp/speedconf-chroot.XXXXXX) || return 1
-  trap leave_chroot EXIT
+  chroot_roots+=("$chroot_root")
+  trap chroot_exit EXIT
   mount -t tmpfs -o size=3g,mode=0755 speedconf-chroot "$chroot_root" 2>/dev/null || true
-  tar -C "$chroot_root" -xf "$1" || return 1
+  # The kept tar file has the mode of debootstrap's temporary folder for its top: a system's
+  # root is open to every user.
+  tar -C "$chroot_root" -xf "$1" && chmod 0755 "$chroot_root" || return 1
   # Services that packages bring must not start in a chroot.
   printf '#!/bin/sh\nexit 101\n' >"$chroot_root/usr/sbin/policy-rc.d" &&
     chmod +x "$chroot_root/usr/sbin/policy-rc.d" &&
     cp /etc/resolv.conf "$chroot_root/etc/resolv.conf"
 }
 
+# mount_chroot [--no-archives]: /proc, a pseudo-terminal instance of its own and, unless told
+# otherwise, the kept folder of downloaded packages.
 mount_chroot() {
-  mkdir -p "$chroot_archives/partial" &&
-    mount -t proc proc "$chroot_root/proc" &&
-    mount --bind "$chroot_archives" "$chroot_root/var/cache/apt/archives" || return 1
+  mount -t proc proc "$chroot_root/proc" || return 1
+  if [ "${1:-}" != --no-archives ]; then
+    mkdir -p "$chroot_archives/partial" &&
+      mount --bind "$chroot_archives" "$chroot_root/var/cache/apt/archives" || return 1
+  fi
   # A private pseudo-terminal instance, so the simulated registers of --demo have their ports.
   if mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$chroot_root/dev/pts"; then
     rm -f "$chroot_root/dev/ptmx"
@@ -95,6 +106,7 @@ unmount_chroot() {
   done
 }
 
+# Removes the copy in $chroot_root.
 leave_chroot() {
   [ -n "$chroot_root" ] || return 0
   if ! unmount_chroot; then
@@ -105,7 +117,19 @@ leave_chroot() {
   else
     rm -rf --one-file-system "$chroot_root"
   fi
+  local kept=() root
+  for root in "${chroot_roots[@]}"; do [ "$root" = "$chroot_root" ] || kept+=("$root"); done
+  chroot_roots=("${kept[@]}")
   chroot_root=""
+}
+
+chroot_exit() {
+  local hook
+  for hook in "${chroot_exit_hooks[@]}"; do $hook || true; done
+  while [ ${#chroot_roots[@]} -gt 0 ]; do
+    chroot_root=${chroot_roots[0]}
+    leave_chroot
+  done
 }
 
 chroot_layer_file() { echo "$speedconf_cache/bookworm-chroot+$(IFS=+ && echo "$*").tar"; }

@@ -119,4 +119,20 @@ TEST_F(PortsOnAFakeTree, CommandsTakeAByIdName) {
   EXPECT_EQ(change.status, 0) << change.err;
 }
 
+// A till whose adapter is unplugged: a script still reads JSON, with no port in it.
+TEST(NoSerialPorts, ScanSaysSoInJsonAsInText) {
+  FakeSysfs sysfs;
+  platform::posix::SysfsPortDeviceClass ports{sysfs.root(), noProbe, sysfs.devRoot()};
+  const platform::ScopedPortDeviceClass scoped{ports};
+
+  const CliRun json = runCli({"--json", "scan"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(R"({"ports":[]})"));
+
+  const CliRun text = runCli({"scan"});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_NE(text.err.find("no serial ports"), std::string::npos) << text.err;
+}
+
 }  // namespace

@@ -6,13 +6,14 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace platform::posix {
 
 namespace {
 
-// Fixed room, filled before a slot is armed: the handler may only read memory, unlink and set a
-// line's termios.
+// What a slot names is filled in before the slot is armed: the handler may only read memory,
+// unlink and set a line's termios.
 struct LockFileSlot {
   std::atomic<bool> taken{false};
   std::atomic<bool> armed{false};
@@ -24,17 +25,75 @@ struct LineSlot {
   int fd = -1;
   SavedTermios found;
 };
-LockFileSlot lockFileSlots[64];
-LineSlot lineSlots[64];
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads the flags");
 
+// Room for as many ports as a scan opens at once. It grows by blocks that are never moved or
+// freed, so the handler can walk it while other threads arm slots: it reads only block pointers
+// that were published whole, and flags.
+template <typename Slot>
+class SlotTable {
+ public:
+  // Takes a free slot, fills it and arms it; -1 when there is no room.
+  template <typename Fill>
+  int arm(Fill fill) {
+    for (std::size_t b = 0; b < kMaxBlocks; ++b) {
+      Slot* block = blocks_[b].load(std::memory_order_acquire);
+      if (block == nullptr && (block = addBlock(b)) == nullptr) return -1;
+      for (std::size_t i = 0; i < kBlockSize; ++i) {
+        bool expected = false;
+        if (!block[i].taken.compare_exchange_strong(expected, true)) continue;
+        fill(block[i]);
+        block[i].armed.store(true);
+        return static_cast<int>(b * kBlockSize + i);
+      }
+    }
+    return -1;
+  }
+
+  void disarm(int slot) {
+    if (slot < 0) return;
+    Slot& taken = blocks_[static_cast<std::size_t>(slot) / kBlockSize].load()[slot % kBlockSize];
+    taken.armed.store(false);
+    taken.taken.store(false);
+  }
+
+  // Safe in a signal handler.
+  template <typename Visit>
+  void forEachArmed(Visit visit) const {
+    for (const auto& published : blocks_) {
+      const Slot* block = published.load(std::memory_order_acquire);
+      if (block == nullptr) return;
+      for (std::size_t i = 0; i < kBlockSize; ++i) {
+        if (block[i].armed.load()) visit(block[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 64;
+  static constexpr std::size_t kMaxBlocks = 1024;  // 65,536 ports
+
+  Slot* addBlock(std::size_t b) {
+    const std::lock_guard lock(growing_);
+    Slot* block = blocks_[b].load();
+    if (block == nullptr) {
+      block = new (std::nothrow) Slot[kBlockSize];
+      blocks_[b].store(block, std::memory_order_release);
+    }
+    return block;
+  }
+
+  std::atomic<Slot*> blocks_[kMaxBlocks] = {};
+  std::mutex growing_;
+  static_assert(std::atomic<Slot*>::is_always_lock_free, "the signal handler reads the blocks");
+};
+
+SlotTable<LockFileSlot> lockFileSlots;
+SlotTable<LineSlot> lineSlots;
+
 void putRightAndEnd(int signal) {
-  for (const LineSlot& slot : lineSlots) {
-    if (slot.armed.load()) slot.found.restore(slot.fd);
-  }
-  for (const LockFileSlot& slot : lockFileSlots) {
-    if (slot.armed.load()) ::unlink(slot.path);
-  }
+  lineSlots.forEachArmed([](const LineSlot& slot) { slot.found.restore(slot.fd); });
+  lockFileSlots.forEachArmed([](const LockFileSlot& slot) { ::unlink(slot.path); });
   // SA_RESETHAND has put the default action back; the signal, blocked while this runs, ends
   // the process as soon as the handler returns.
   ::raise(signal);
@@ -62,44 +121,25 @@ void watchSignalsOnce() {
   std::call_once(installed, watchSignals);
 }
 
-// Takes a free slot, fills it and arms it; -1 when all are taken.
-template <typename Slot, std::size_t N, typename Fill>
-int arm(Slot (&slots)[N], Fill fill) {
-  watchSignalsOnce();
-  for (std::size_t i = 0; i < N; ++i) {
-    bool expected = false;
-    if (!slots[i].taken.compare_exchange_strong(expected, true)) continue;
-    fill(slots[i]);
-    slots[i].armed.store(true);
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
-template <typename Slot, std::size_t N>
-void disarm(Slot (&slots)[N], int slot) {
-  if (slot < 0) return;
-  slots[slot].armed.store(false);
-  slots[slot].taken.store(false);
-}
-
 }  // namespace
 
 int watchLockFile(const std::string& path) {
-  if (path.size() >= sizeof lockFileSlots[0].path) return -1;
-  return arm(lockFileSlots,
-             [&](LockFileSlot& slot) { std::memcpy(slot.path, path.c_str(), path.size() + 1); });
+  if (path.size() >= sizeof LockFileSlot::path) return -1;
+  watchSignalsOnce();
+  return lockFileSlots.arm(
+      [&](LockFileSlot& slot) { std::memcpy(slot.path, path.c_str(), path.size() + 1); });
 }
 
-void forgetLockFile(int slot) { disarm(lockFileSlots, slot); }
+void forgetLockFile(int slot) { lockFileSlots.disarm(slot); }
 
 int watchLine(int fd, const SavedTermios& found) {
-  return arm(lineSlots, [&](LineSlot& slot) {
+  watchSignalsOnce();
+  return lineSlots.arm([&](LineSlot& slot) {
     slot.fd = fd;
     slot.found = found;
   });
 }
 
-void forgetLine(int slot) { disarm(lineSlots, slot); }
+void forgetLine(int slot) { lineSlots.disarm(slot); }
 
 }  // namespace platform::posix

@@ -1,17 +1,29 @@
-// A scan of silent ports, in parallel and one after the other. A silent port costs six
-// one-second waits, so one port takes about 6 s; the parallel scan of eight should cost little
-// more than that.
+// A scan of silent ports, every port at once as far as the descriptors allow, and eight one
+// after the other. A silent port costs six one-second waits, so one port takes about 6 s; a scan
+// of any number at once should cost little more than that.
+//
+// Run one size per process to read its peak memory: the counter is the process's peak so far.
+//   ./scan_bench --benchmark_filter='Parallel/1024$'
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/port_scan.h"
+#include "platform/open_files.h"
 #include "platform/serial_device.h"
 #include "sim/sim.h"
 
 namespace {
+
+double peakResidentMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // Linux counts kilobytes
+}
 
 void scanSilentPorts(benchmark::State& state, bool parallel) {
   const auto portCount = static_cast<std::size_t>(state.range(0));
@@ -20,14 +32,17 @@ void scanSilentPorts(benchmark::State& state, bool parallel) {
   for (std::size_t i = 0; i < portCount; ++i) {
     names.push_back(silent.emplace_back(std::make_unique<sim::SilentPort>())->portName());
   }
+  // The simulator's side of every port is open by now, as the tool's other files are in a scan.
+  const std::size_t atOnce = parallel ? engine::portsAtOnce(platform::freeDescriptors()) : 1;
   for (auto _ : state) {
-    const auto reports = engine::scanPorts(platform::systemSerialPorts(), names, {},
-                                           parallel ? engine::kScanParallelism : 1);
+    const auto reports = engine::scanPorts(platform::systemSerialPorts(), names, {}, atOnce);
     for (const auto& report : reports) {
       if (report.outcome != engine::Outcome::Silent) state.SkipWithError("a port was not silent");
     }
   }
   state.counters["ports"] = static_cast<double>(portCount);
+  state.counters["at_once"] = static_cast<double>(std::min(atOnce, portCount));
+  state.counters["peak_MB"] = peakResidentMegabytes();
 }
 
 void BM_ScanSilentPortsParallel(benchmark::State& state) { scanSilentPorts(state, true); }
@@ -36,7 +51,9 @@ void BM_ScanSilentPortsSequential(benchmark::State& state) { scanSilentPorts(sta
 // One iteration each: a run is seconds of real waiting, not a hot loop.
 BENCHMARK(BM_ScanSilentPortsParallel)
     ->Arg(1)
-    ->Arg(8)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
     ->Iterations(1)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
@@ -50,4 +67,12 @@ BENCHMARK(BM_ScanSilentPortsSequential)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // 1024 ports take the simulator's side and the scan's: more than the usual soft limit.
+  platform::raiseOpenFileLimit();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,9 +4,19 @@
 #include <atomic>
 #include <system_error>
 
+#include "platform/open_files.h"
+
 namespace engine {
 
-std::jthread startThread(std::function<void()> work) { return std::jthread(std::move(work)); }
+std::size_t portsAtOnce(std::size_t freeDescriptors) {
+  if (freeDescriptors <= kSpareDescriptors) return 1;
+  return std::max<std::size_t>(
+      (freeDescriptors - kSpareDescriptors) / platform::kDescriptorsPerPort, 1);
+}
+
+platform::JoiningThread startThread(std::function<void()> work) {
+  return platform::JoiningThread(std::move(work), kScanThreadStack);
+}
 
 std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
                                   const std::vector<std::string>& ports,
@@ -27,7 +37,7 @@ std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
     }
   };
 
-  std::vector<std::jthread> workers;
+  std::vector<platform::JoiningThread> workers;
   const std::size_t wanted = std::min(std::max<std::size_t>(parallelism, 1), ports.size());
   for (std::size_t n = 1; n < wanted; ++n) {
     try {

@@ -52,10 +52,13 @@ std::optional<std::string> ttyDriverType(dev_t device) {
   return std::string();
 }
 
-// The controlling terminal's device number, from the seventh field of /proc/self/stat; 0 for
-// none, nothing when it cannot be read.
+// The controlling terminal's device number, from the seventh field of the stat file; 0 for
+// none, nothing when it cannot be read. The thread's own file holds the process's terminal too,
+// and costs the same however many threads there are; /proc/self/stat walks them all, which a
+// scan of a thousand ports at once would do six thousand times.
 std::optional<dev_t> controllingTerminal() {
-  std::ifstream file("/proc/self/stat");
+  std::ifstream file("/proc/thread-self/stat");
+  if (!file) file.open("/proc/self/stat");  // kernels before 3.17
   std::string stat;
   if (!std::getline(file, stat)) return std::nullopt;
   // The command name in parentheses may hold blanks and parentheses itself: count from its end.

@@ -28,9 +28,8 @@ unsigned __stdcall runWork(void* work) noexcept {
 // The size reserves the stack's address space; its pages are committed as it grows.
 JoiningThread::JoiningThread(std::function<void()> work, std::size_t stackSize) {
   auto* owned = new std::function<void()>(std::move(work));
-  const std::uintptr_t thread =
-      ::_beginthreadex(nullptr, static_cast<unsigned>(stackSize), runWork, owned,
-                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  const std::uintptr_t thread = ::_beginthreadex(nullptr, static_cast<unsigned>(stackSize), runWork,
+                                                 owned, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == 0) {
     const int error = errno;
     delete owned;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace platform::posix {
 
@@ -15,12 +16,10 @@ namespace {
 // What a slot names is filled in before the slot is armed: the handler may only read memory,
 // unlink and set a line's termios.
 struct LockFileSlot {
-  std::atomic<bool> taken{false};
   std::atomic<bool> armed{false};
   char path[256] = {};
 };
 struct LineSlot {
-  std::atomic<bool> taken{false};
   std::atomic<bool> armed{false};
   int fd = -1;
   SavedTermios found;
@@ -29,32 +28,33 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads 
 
 // Room for as many ports as a scan opens at once. It grows by blocks that are never moved or
 // freed, so the handler can walk it while other threads arm slots: it reads only block pointers
-// that were published whole, and flags.
+// that were published whole, and flags. Slots are taken from a list of free ones, so a thousand
+// ports open at once do not each search the table.
 template <typename Slot>
 class SlotTable {
  public:
   // Takes a free slot, fills it and arms it; -1 when there is no room.
   template <typename Fill>
   int arm(Fill fill) {
-    for (std::size_t b = 0; b < kMaxBlocks; ++b) {
-      Slot* block = blocks_[b].load(std::memory_order_acquire);
-      if (block == nullptr && (block = addBlock(b)) == nullptr) return -1;
-      for (std::size_t i = 0; i < kBlockSize; ++i) {
-        bool expected = false;
-        if (!block[i].taken.compare_exchange_strong(expected, true)) continue;
-        fill(block[i]);
-        block[i].armed.store(true);
-        return static_cast<int>(b * kBlockSize + i);
-      }
+    const std::lock_guard lock(mutex_);
+    std::size_t slot = used_;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else if (!addSlot()) {
+      return -1;
     }
-    return -1;
+    Slot& taken = at(slot);
+    fill(taken);
+    taken.armed.store(true);
+    return static_cast<int>(slot);
   }
 
   void disarm(int slot) {
     if (slot < 0) return;
-    Slot& taken = blocks_[static_cast<std::size_t>(slot) / kBlockSize].load()[slot % kBlockSize];
-    taken.armed.store(false);
-    taken.taken.store(false);
+    at(static_cast<std::size_t>(slot)).armed.store(false);
+    const std::lock_guard lock(mutex_);
+    free_.push_back(static_cast<std::size_t>(slot));
   }
 
   // Safe in a signal handler.
@@ -73,18 +73,25 @@ class SlotTable {
   static constexpr std::size_t kBlockSize = 64;
   static constexpr std::size_t kMaxBlocks = 1024;  // 65,536 ports
 
-  Slot* addBlock(std::size_t b) {
-    const std::lock_guard lock(growing_);
-    Slot* block = blocks_[b].load();
-    if (block == nullptr) {
-      block = new (std::nothrow) Slot[kBlockSize];
-      blocks_[b].store(block, std::memory_order_release);
+  Slot& at(std::size_t slot) { return blocks_[slot / kBlockSize].load()[slot % kBlockSize]; }
+
+  // The next slot never used, in a new block where the last is full.
+  bool addSlot() {
+    const std::size_t block = used_ / kBlockSize;
+    if (block == kMaxBlocks) return false;
+    if (used_ % kBlockSize == 0) {
+      Slot* added = new (std::nothrow) Slot[kBlockSize];
+      if (added == nullptr) return false;
+      blocks_[block].store(added, std::memory_order_release);
     }
-    return block;
+    ++used_;
+    return true;
   }
 
   std::atomic<Slot*> blocks_[kMaxBlocks] = {};
-  std::mutex growing_;
+  std::mutex mutex_;  // over what follows: arming and disarming only, never the handler
+  std::size_t used_ = 0;
+  std::vector<std::size_t> free_;
   static_assert(std::atomic<Slot*>::is_always_lock_free, "the signal handler reads the blocks");
 };
 

@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,17 @@
 #include "sim/sim.h"
 
 namespace {
+
+// How long the calling thread has been ready to run but waiting for a core, from the kernel's
+// scheduler statistics: on a busy machine this, not the scan's own work, is what a scan of many
+// ports waits for.
+double queuedMilliseconds() {
+  std::ifstream file("/proc/thread-self/schedstat");
+  double running = 0;
+  double queued = 0;
+  file >> running >> queued;
+  return queued / 1e6;
+}
 
 double peakResidentMegabytes() {
   rusage usage{};
@@ -34,8 +47,17 @@ void scanSilentPorts(benchmark::State& state, bool parallel) {
   }
   // The simulator's side of every port is open by now, as the tool's other files are in a scan.
   const std::size_t atOnce = parallel ? engine::portsAtOnce(platform::freeDescriptors()) : 1;
+  // Each thread searches one port when all run at once, so its statistics are that port's.
+  std::mutex mutex;
+  std::vector<double> queued;
+  engine::SearchSettings settings;
+  settings.onPortDone = [&](const engine::PortReport&) {
+    const double milliseconds = queuedMilliseconds();
+    const std::lock_guard lock(mutex);
+    queued.push_back(milliseconds);
+  };
   for (auto _ : state) {
-    const auto reports = engine::scanPorts(platform::systemSerialPorts(), names, {}, atOnce);
+    const auto reports = engine::scanPorts(platform::systemSerialPorts(), names, settings, atOnce);
     for (const auto& report : reports) {
       if (report.outcome != engine::Outcome::Silent) state.SkipWithError("a port was not silent");
     }
@@ -43,6 +65,11 @@ void scanSilentPorts(benchmark::State& state, bool parallel) {
   state.counters["ports"] = static_cast<double>(portCount);
   state.counters["at_once"] = static_cast<double>(std::min(atOnce, portCount));
   state.counters["peak_MB"] = peakResidentMegabytes();
+  if (parallel) {
+    std::sort(queued.begin(), queued.end());
+    state.counters["queued_median_ms"] = queued[queued.size() / 2];
+    state.counters["queued_max_ms"] = queued.back();
+  }
 }
 
 void BM_ScanSilentPortsParallel(benchmark::State& state) { scanSilentPorts(state, true); }

@@ -14,8 +14,8 @@ std::size_t portsAtOnce(std::size_t freeDescriptors) {
       (freeDescriptors - kSpareDescriptors) / platform::kDescriptorsPerPort, 1);
 }
 
-platform::JoiningThread startThread(std::function<void()> work) {
-  return platform::JoiningThread(std::move(work), kScanThreadStack);
+void startThread(platform::ThreadGroup& threads, std::function<void()> work) {
+  threads.start(std::move(work));
 }
 
 std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
@@ -37,17 +37,19 @@ std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
     }
   };
 
-  std::vector<platform::JoiningThread> workers;
   const std::size_t wanted = std::min(std::max<std::size_t>(parallelism, 1), ports.size());
-  for (std::size_t n = 1; n < wanted; ++n) {
-    try {
-      workers.push_back(start(work));
-    } catch (const std::system_error&) {
-      break;  // the threads that did start and the caller take the rest
+  {
+    // The caller is one of the workers.
+    platform::ThreadGroup threads(wanted > 0 ? wanted - 1 : 0, kScanThreadStack);
+    for (std::size_t n = 1; n < wanted; ++n) {
+      try {
+        start(threads, work);
+      } catch (const std::system_error&) {
+        break;  // the threads that did start and the caller take the rest
+      }
     }
-  }
-  work();
-  workers.clear();  // joins them
+    work();
+  }  // joins them
   return reports;
 }
 

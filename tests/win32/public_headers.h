@@ -21,7 +21,6 @@
 #include "platform/cp1251.h"
 #include "platform/fake/fake_serial_device.h"
 #include "platform/indexed_port_device_list.h"
-#include "platform/joining_thread.h"
 #include "platform/memory_lock.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/memory_registry.h"
@@ -32,6 +31,7 @@
 #include "platform/registry_key.h"
 #include "platform/serial_device.h"
 #include "platform/sys_error.h"
+#include "platform/thread_group.h"
 
 // The component builds where Qt does.
 #if __has_include("portcontrol/port_control.h")

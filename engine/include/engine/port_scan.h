@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/port_search.h"
-#include "platform/joining_thread.h"
 #include "platform/serial_device.h"
+#include "platform/thread_group.h"
 
 namespace engine {
 
@@ -23,9 +23,10 @@ std::size_t portsAtOnce(std::size_t freeDescriptors);
 // call (a trace record written while a link reads) uses a small part of this.
 inline constexpr std::size_t kScanThreadStack = 256 * 1024;
 
-// Starts a thread that runs `work`; throws std::system_error when the system cannot.
-using ThreadStarter = std::function<platform::JoiningThread(std::function<void()> work)>;
-platform::JoiningThread startThread(std::function<void()> work);
+// Starts a thread of `threads` that runs `work`; throws std::system_error when it cannot.
+using ThreadStarter =
+    std::function<void(platform::ThreadGroup& threads, std::function<void()> work)>;
+void startThread(platform::ThreadGroup& threads, std::function<void()> work);
 
 // Searches every port with a link of its own, up to `parallelism` ports at a time (1: one after
 // the other). The caller works through the ports beside the threads it starts, so a thread that

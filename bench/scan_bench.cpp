@@ -1,9 +1,8 @@
 // A scan of silent ports, every port at once as far as the descriptors allow, and eight one
 // after the other. A silent port costs six one-second waits, so one port takes about 6 s; a scan
 // of any number at once should cost little more than that.
-//
-// Run one size per process to read its peak memory: the counter is the process's peak so far.
-//   ./scan_bench --benchmark_filter='Parallel/1024$'
+// The sizes run smallest first, so the peak memory counter (the process's peak so far) is each
+// size's own. One size alone: ./scan_bench --benchmark_filter='Parallel/1024/'
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/port_scan.h"
@@ -47,12 +47,16 @@ void scanSilentPorts(benchmark::State& state, bool parallel) {
   }
   // The simulator's side of every port is open by now, as the tool's other files are in a scan.
   const std::size_t atOnce = parallel ? engine::portsAtOnce(platform::freeDescriptors()) : 1;
-  // Each thread searches one port when all run at once, so its statistics are that port's.
+  // Each thread searches one port when all run at once, so its statistics are that port's; the
+  // caller's count from before the scan.
   std::mutex mutex;
   std::vector<double> queued;
   engine::SearchSettings settings;
+  const std::thread::id caller = std::this_thread::get_id();
+  const double callerQueued = queuedMilliseconds();
   settings.onPortDone = [&](const engine::PortReport&) {
-    const double milliseconds = queuedMilliseconds();
+    const bool onCaller = std::this_thread::get_id() == caller;
+    const double milliseconds = queuedMilliseconds() - (onCaller ? callerQueued : 0.0);
     const std::lock_guard lock(mutex);
     queued.push_back(milliseconds);
   };

@@ -35,7 +35,8 @@ ThreadGroup::ThreadGroup(std::size_t capacity, std::size_t stackSize)
   group.capacity = capacity;
   group.guardSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::size_t stack = std::max<std::size_t>(stackSize, PTHREAD_STACK_MIN);
-  group.slotSize = group.guardSize + (stack + group.guardSize - 1) / group.guardSize * group.guardSize;
+  group.slotSize =
+      group.guardSize + (stack + group.guardSize - 1) / group.guardSize * group.guardSize;
   group.threads.reserve(capacity);
   if (capacity == 0) return;
   // Pages are taken only as the stacks grow into them.

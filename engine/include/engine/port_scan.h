@@ -19,8 +19,8 @@ inline constexpr std::size_t kSpareDescriptors = 16;
 // at once, so that no port fails for want of a descriptor; never fewer than one.
 std::size_t portsAtOnce(std::size_t freeDescriptors);
 
-// The stack of a scanning thread. A search waits on its line and hardly computes; its deepest
-// call (a trace record written while a link reads) uses a small part of this.
+// The stack of a scanning thread. A search waits on its line and hardly computes: with a trace
+// it runs in 32 KiB (not in 16); the rest is room for builds with sanitizers.
 inline constexpr std::size_t kScanThreadStack = 256 * 1024;
 
 // Starts a thread of `threads` that runs `work`; throws std::system_error when it cannot.

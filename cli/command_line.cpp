@@ -29,6 +29,7 @@
 #include "engine/speed_change.h"
 #include "link/reglink.h"
 #include "platform/memory_port_device_class.h"
+#include "platform/open_files.h"
 #include "platform/port_device_class.h"
 #include "platform/port_open_failure.h"
 #include "platform/regular_file.h"
@@ -235,8 +236,14 @@ int Run::scan(const std::vector<std::string>& arguments, bool sequential) {
     };
     settings.onPortDone = [&](const engine::PortReport&) { progress->portDone(); };
   }
-  const std::vector<engine::PortReport> reports = engine::scanPorts(
-      platform::systemSerialPorts(), names, settings, sequential ? 1 : engine::kScanParallelism);
+  const std::size_t atOnce = sequential ? 1 : engine::portsAtOnce(platform::freeDescriptors());
+  if (!sequential && atOnce < names.size()) {
+    err_ << "speedconf-cli: the open files limit (" << platform::openFileLimit().soft << ") allows "
+         << atOnce << " of the " << names.size()
+         << " ports at a time; the others wait their turn\n";
+  }
+  const std::vector<engine::PortReport> reports =
+      engine::scanPorts(platform::systemSerialPorts(), names, settings, atOnce);
   if (progress) progress->finish();
 
   out_ << (options_.json ? dumpJson(scanJson(reports)) + '\n' : scanText(reports));

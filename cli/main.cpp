@@ -1,9 +1,13 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "platform/open_files.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
   const platform::Utf8StandardStreams consoles;
+  // A scan searches every port at once, as far as descriptors allow: the hard limit is ours to
+  // take.
+  platform::raiseOpenFileLimit();
   return cli::runCommandLine(argc, argv, std::cout, std::cerr, platform::standardErrorIsTerminal());
 }

@@ -4,9 +4,19 @@
 #include <atomic>
 #include <system_error>
 
+#include "platform/open_files.h"
+
 namespace engine {
 
-std::jthread startThread(std::function<void()> work) { return std::jthread(std::move(work)); }
+std::size_t portsAtOnce(std::size_t freeDescriptors) {
+  if (freeDescriptors <= kSpareDescriptors) return 1;
+  return std::max<std::size_t>(
+      (freeDescriptors - kSpareDescriptors) / platform::kDescriptorsPerPort, 1);
+}
+
+void startThread(platform::ThreadGroup& threads, std::function<void()> work) {
+  threads.start(std::move(work));
+}
 
 std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
                                   const std::vector<std::string>& ports,
@@ -27,17 +37,19 @@ std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
     }
   };
 
-  std::vector<std::jthread> workers;
   const std::size_t wanted = std::min(std::max<std::size_t>(parallelism, 1), ports.size());
-  for (std::size_t n = 1; n < wanted; ++n) {
-    try {
-      workers.push_back(start(work));
-    } catch (const std::system_error&) {
-      break;  // the threads that did start and the caller take the rest
+  {
+    // The caller is one of the workers.
+    platform::ThreadGroup threads(wanted > 0 ? wanted - 1 : 0, kScanThreadStack);
+    for (std::size_t n = 1; n < wanted; ++n) {
+      try {
+        start(threads, work);
+      } catch (const std::system_error&) {
+        break;  // the threads that did start and the caller take the rest
+      }
     }
-  }
-  work();
-  workers.clear();  // joins them
+    work();
+  }  // joins them
   return reports;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -207,6 +208,47 @@ TEST(CommandLine, ParallelScanReportsTheRegisterBesideALineThatNeverGoesQuiet) {
   EXPECT_EQ(ports[1]["outcome"], "found");
   EXPECT_EQ(ports[1]["speed"], 9600);
   EXPECT_EQ(ports[1]["fields"][0], "MODEL-96");
+}
+
+// More ports than the descriptors allow at once: the others wait their turn, and each port keeps
+// its place. A low soft limit alone is raised to the hard one at start-up, and nobody waits.
+TEST(CommandLine, PortsBeyondTheOpenFilesLimitWaitAndKeepTheirPlace) {
+  std::vector<std::unique_ptr<sim::SimulatedRegister>> registers;
+  sim::BusyPort busy;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    if (i == 5) names.push_back(busy.portName());
+    const auto& reg = registers.emplace_back(
+        std::make_unique<sim::SimulatedRegister>(registerAt(4800, "MODEL-" + std::to_string(i))));
+    names.push_back(reg->portName());
+  }
+  std::vector<std::string> args = {"scan", "--json"};
+  args.insert(args.end(), names.begin(), names.end());
+  // 40 descriptors leave room for a few of the 13 ports at a time.
+  const struct {
+    const char* limit;
+    bool waits;
+  } cases[] = {{"ulimit -n 40 && ", true}, {"ulimit -Sn 40 && ", false}};
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const CliRun run = runCli(args, c.limit);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countLines(run.err, "ports at a time; the others wait their turn"), c.waits ? 1u : 0u)
+        << run.err;
+    const auto ports = nlohmann::json::parse(run.out).at("ports");
+    ASSERT_EQ(ports.size(), names.size());
+    for (std::size_t i = 0, model = 0; i < names.size(); ++i) {
+      EXPECT_EQ(ports[i]["port"], names[i]);
+      if (names[i] == busy.portName()) {
+        EXPECT_EQ(ports[i]["outcome"], "busy");
+        continue;
+      }
+      EXPECT_EQ(ports[i]["outcome"], "found") << ports[i];
+      EXPECT_EQ(ports[i]["fields"][0], "MODEL-" + std::to_string(model++));
+    }
+  }
 }
 
 TEST(CommandLine, SpeedChangeRoundTrip) {

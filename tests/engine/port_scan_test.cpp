@@ -67,9 +67,9 @@ TEST(ScanPorts, OneAfterTheOtherInTheCallerReportsInTheOrderGiven) {
   SearchSettings settings;
   settings.onPortDone = [&](const PortReport& report) { done.push_back(report.port); };
   int started = 0;
-  const auto counting = [&](std::function<void()> work) {
+  const auto counting = [&](platform::ThreadGroup& threads, std::function<void()> work) {
     ++started;
-    return startThread(std::move(work));
+    startThread(threads, std::move(work));
   };
 
   const auto reports = scanPorts(mixed.shared, mixed.names, settings, 1, counting);
@@ -83,9 +83,9 @@ TEST(ScanPorts, StartsNoMoreThreadsThanTheBoundAndNoMoreThanThereArePorts) {
   for (const std::size_t parallelism : {2u, 3u, 32u}) {
     MixedPorts mixed;
     std::size_t started = 0;
-    const auto counting = [&](std::function<void()> work) {
+    const auto counting = [&](platform::ThreadGroup& threads, std::function<void()> work) {
       ++started;
-      return startThread(std::move(work));
+      startThread(threads, std::move(work));
     };
 
     const auto reports = scanPorts(mixed.shared, mixed.names, {}, parallelism, counting);
@@ -100,11 +100,11 @@ TEST(ScanPorts, AThreadThatCannotStartLosesNoPort) {
   for (const int startable : {0, 1}) {
     MixedPorts mixed;
     int attempts = 0;
-    const auto failing = [&](std::function<void()> work) {
+    const auto failing = [&](platform::ThreadGroup& threads, std::function<void()> work) {
       if (attempts++ >= startable) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       }
-      return startThread(std::move(work));
+      startThread(threads, std::move(work));
     };
 
     const auto reports = scanPorts(mixed.shared, mixed.names, {}, 4, failing);

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "pty_fixture.h"
 
@@ -104,6 +106,60 @@ TEST_F(PtyTest, TerminationBySignalRemovesOurLockFileAndGivesTheLineBack) {
     ::close(ready[0]);
     ::close(ready[1]);
   }
+}
+
+// A scan holds as many ports as the descriptors allow; a signal puts every one of them right.
+TEST_F(PtyTest, TerminationBySignalPutsRightEveryPortHeld) {
+  struct sigaction inherited {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &inherited), 0);
+  if (inherited.sa_handler == SIG_IGN) GTEST_SKIP() << "started with SIGTERM ignored";
+  constexpr int kPorts = 150;  // more than a first block of room holds
+  std::vector<std::unique_ptr<testsupport::PtyMaster>> ptys;
+  std::vector<termios> before(kPorts);
+  for (int i = 0; i < kPorts; ++i) {
+    ptys.push_back(std::make_unique<testsupport::PtyMaster>());
+    ASSERT_EQ(tcgetattr(ptys.back()->fd(), &before[i]), 0);
+  }
+  const auto lockFiles = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(lockDir_)) {
+      count += entry.path().filename().string().starts_with("LCK..");
+    }
+    return count;
+  };
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<std::unique_ptr<platform::SerialDevice>> devices;
+    for (const auto& pty : ptys) {
+      SysError error = platform::kSuccess;
+      if (!devices.emplace_back(ports_->open(pty->devicePath(), error))) {
+        (void)!::write(ready[1], "n", 1);
+        _exit(1);
+      }
+    }
+    (void)!::write(ready[1], "y", 1);
+    pause();
+    _exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  const std::size_t held = lockFiles();
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(answer, 'y');
+  EXPECT_EQ(held, static_cast<std::size_t>(kPorts));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(lockFiles(), 0u);
+  for (int i = 0; i < kPorts; ++i) {
+    termios after{};
+    ASSERT_EQ(tcgetattr(ptys[i]->fd(), &after), 0);
+    EXPECT_TRUE(sameLine(before[i], after)) << ptys[i]->name();
+  }
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 pid_t finishedProcess() {

@@ -1,14 +1,11 @@
 #include "port_holders.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -42,33 +39,23 @@ std::vector<long> lockHolders(const struct stat& file) {
   return pids;
 }
 
-// The processes with a descriptor open on the node. A link is read before its file is looked
-// at, so only descriptors on this very path are followed (a stat of a descriptor on a hung
-// network file would stall); the same node then decides, since a process in another mount
+// The other processes with a descriptor open on the node. Only descriptors whose link names
+// this very path are looked at; the same node then decides, since a process in another mount
 // namespace may have a /dev/pts/1 of its own.
 std::vector<long> openers(const PortTarget& node) {
   std::vector<long> pids;
-  forEachProcess([&](long pid) {
-    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* fds = ::opendir(fdDir.c_str());
-    if (fds == nullptr) return;  // gone, or not ours to see
-    // Relative to the folder: a scan reads thousands of links, each a lookup of its own.
-    const int dir = ::dirfd(fds);
-    while (const dirent* entry = ::readdir(fds)) {
-      char target[PATH_MAX];
-      const ssize_t length = ::readlinkat(dir, entry->d_name, target, sizeof target - 1);
-      if (length <= 0 || std::string_view(target, static_cast<std::size_t>(length)) != node.path) {
-        continue;
-      }
+  for (const ProcessRecord& process : *currentProcesses()) {
+    for (const DeviceLink& link : process.devices) {
+      if (link.target != node.path) continue;
+      const std::string path = "/proc/" + std::to_string(process.pid) + "/fd/" + link.fd;
       struct stat file {};
-      if (::fstatat(dir, entry->d_name, &file, 0) == 0 && file.st_dev == node.nodeFileSystem &&
+      if (::stat(path.c_str(), &file) == 0 && file.st_dev == node.nodeFileSystem &&
           file.st_ino == node.nodeInode) {
-        pids.push_back(pid);
+        pids.push_back(process.pid);
         break;
       }
     }
-    ::closedir(fds);
-  });
+  }
   return pids;
 }
 
@@ -104,9 +91,6 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
   return holders;
 }
 
-bool openElsewhere(const PortTarget& target) {
-  const std::vector<long> pids = openers(target);
-  return std::any_of(pids.begin(), pids.end(), [](long pid) { return pid != ::getpid(); });
-}
+bool openElsewhere(const PortTarget& target) { return !openers(target).empty(); }
 
 }  // namespace platform::posix

@@ -89,16 +89,16 @@ bool isSerialLine(dev_t device, const std::string& ttyDrivers, const std::string
 std::vector<PortHolder> terminalUsers(dev_t device) {
   std::vector<PortHolder> users;
   std::vector<long> sessions;
-  forEachProcess([&](long pid) {
-    const std::optional<ProcessTerminal> process = processTerminal(pid);
-    if (!process || process->terminal != device) return;
-    if (std::find(sessions.begin(), sessions.end(), process->session) != sessions.end()) return;
-    sessions.push_back(process->session);
+  for (const ProcessRecord& process : *currentProcesses()) {
+    if (!process.terminal || process.terminal->terminal != device) continue;
+    const long session = process.terminal->session;
+    if (std::find(sessions.begin(), sessions.end(), session) != sessions.end()) continue;
+    sessions.push_back(session);
     // The session's leader names it best: a login shell, a getty.
-    const std::string leader = process->session > 0 ? commandName(process->session) : "";
-    users.push_back(leader.empty() ? PortHolder{pid, commandName(pid)}
-                                   : PortHolder{process->session, leader});
-  });
+    const std::string leader = session > 0 ? commandName(session) : "";
+    users.push_back(leader.empty() ? PortHolder{process.pid, commandName(process.pid)}
+                                   : PortHolder{session, leader});
+  }
   if (users.empty() && isOurStandardStream(device))
     users.push_back(PortHolder{static_cast<long>(::getpid()), commandName(::getpid())});
   return users;

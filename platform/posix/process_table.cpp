@@ -5,35 +5,23 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <string_view>
 
 namespace platform::posix {
 
-void forEachProcess(const std::function<void(long pid)>& visit) {
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return;
-  while (const dirent* entry = ::readdir(proc)) {
-    char* end = nullptr;
-    const long pid = std::strtol(entry->d_name, &end, 10);
-    if (pid > 0 && *end == '\0') visit(pid);
-  }
-  ::closedir(proc);
-}
+namespace {
 
-std::string commandName(long pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(file, name);
-  return name;
-}
-
-std::optional<ProcessTerminal> processTerminal(long pid) {
-  // Read plainly, not through streams: an open reads the file of every process.
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Read plainly, not through streams: a pass reads the file of every process.
+std::optional<ProcessTerminal> readProcessTerminal(const std::string& statPath) {
+  const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   char stat[1024];
   const ssize_t size = ::read(fd, stat, sizeof stat - 1);
@@ -56,6 +44,99 @@ std::optional<ProcessTerminal> processTerminal(long pid) {
   const auto minor = static_cast<unsigned int>((ttyNumber & 0xFF) | ((ttyNumber >> 12) & 0xFFF00));
   result.terminal = ttyNumber == 0 ? dev_t{0} : makedev(major, minor);
   return result;
+}
+
+// This process's own: the thread's stat file holds the process's terminal too and costs the
+// same however many threads there are, while /proc/self/stat walks them all.
+std::optional<ProcessTerminal> ownTerminal() {
+  if (auto own = readProcessTerminal("/proc/thread-self/stat")) return own;
+  return readProcessTerminal("/proc/self/stat");  // kernels before 3.17
+}
+
+// Relative to the folder: a pass reads thousands of links, each a lookup of its own. Only the
+// link is read, never followed: a stat of a descriptor on a hung network file would stall.
+std::vector<DeviceLink> deviceLinks(long pid) {
+  std::vector<DeviceLink> links;
+  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* fds = ::opendir(fdDir.c_str());
+  if (fds == nullptr) return links;  // gone, or not ours to see
+  const int dir = ::dirfd(fds);
+  while (const dirent* entry = ::readdir(fds)) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlinkat(dir, entry->d_name, target, sizeof target - 1);
+    const std::string_view link(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (link.substr(0, 5) == "/dev/") links.push_back(DeviceLink{entry->d_name, std::string(link)});
+  }
+  ::closedir(fds);
+  return links;
+}
+
+std::vector<ProcessRecord> readProcesses() {
+  std::vector<ProcessRecord> records;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return records;
+  const long self = ::getpid();
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    if (pid == self) {
+      records.push_back(ProcessRecord{pid, ownTerminal(), {}});
+    } else {
+      const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+      records.push_back(ProcessRecord{pid, readProcessTerminal(stat), deviceLinks(pid)});
+    }
+  }
+  ::closedir(proc);
+  return records;
+}
+
+}  // namespace
+
+std::string commandName(long pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name;
+}
+
+std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses() {
+  static std::mutex mutex;
+  static std::condition_variable passEnded;
+  static bool passRunning = false;
+  static std::uint64_t passesBegun = 0;
+  static std::uint64_t passesEnded = 0;
+  static std::shared_ptr<const std::vector<ProcessRecord>> latest;
+
+  std::unique_lock lock(mutex);
+  // A pass already running may have read /proc before this call: wait for one that begins later.
+  const std::uint64_t needed = passesBegun + 1;
+  while (passesEnded < needed) {
+    if (passRunning) {
+      // A pass ends once it has read /proc: it waits on nothing but the kernel.
+      passEnded.wait(lock);
+      continue;
+    }
+    passRunning = true;
+    const std::uint64_t pass = ++passesBegun;
+    lock.unlock();
+    std::shared_ptr<const std::vector<ProcessRecord>> records;
+    try {
+      records = std::make_shared<const std::vector<ProcessRecord>>(readProcesses());
+    } catch (...) {
+      // Out of memory: the callers waiting for this pass start one of their own.
+      lock.lock();
+      passRunning = false;
+      passEnded.notify_all();
+      throw;
+    }
+    lock.lock();
+    latest = std::move(records);
+    passesEnded = pass;
+    passRunning = false;
+    passEnded.notify_all();
+  }
+  return latest;
 }
 
 }  // namespace platform::posix

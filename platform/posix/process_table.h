@@ -2,15 +2,13 @@
 
 #include <sys/types.h>
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What /proc tells of the system's processes, as far as this user may see them.
 namespace platform::posix {
-
-// Calls `visit` with the PID of each numbered entry of /proc.
-void forEachProcess(const std::function<void(long pid)>& visit);
 
 // The command name of a process (/proc/PID/comm); empty when it cannot be read.
 std::string commandName(long pid);
@@ -20,6 +18,22 @@ struct ProcessTerminal {
   long session = 0;
   dev_t terminal = 0;
 };
-std::optional<ProcessTerminal> processTerminal(long pid);
+
+// A descriptor of another process that leads into /dev, as its link reads.
+struct DeviceLink {
+  std::string fd;  // the entry's name in /proc/PID/fd
+  std::string target;
+};
+
+struct ProcessRecord {
+  long pid = 0;
+  std::optional<ProcessTerminal> terminal;
+  std::vector<DeviceLink> devices;  // empty for this process: it never holds a port from us
+};
+
+// Every visible process, read in one pass over /proc that began after this call did, so nothing
+// that happened before the call is missed. Calls that come while a pass runs share the next one:
+// a scan of a thousand ports opens six thousand times, and each pass reads thousands of links.
+std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses();
 
 }  // namespace platform::posix

@@ -12,7 +12,6 @@ class TForm1;
 class TPortControl;
 namespace reglink {
 class RegisterLink;
-struct TCommandResult;
 }  // namespace reglink
 namespace engine {
 struct PortReport;
@@ -42,9 +41,8 @@ class TForm1 : public QWidget {
   void Button4Click(QObject* Sender);
   void Button3Click(QObject* Sender);
 
-  TPortControl* PortControl1;  // the form uses only its class-wide port listing
-  const reglink::TCommandResult* LastResult = nullptr;  // owned by the link
-  FPList* CurrentRegister = nullptr;                    // owned by its ListBox2 entry
+  TPortControl* PortControl1;         // the form uses only its class-wide port listing
+  FPList* CurrentRegister = nullptr;  // owned by its ListBox2 entry
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

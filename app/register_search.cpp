@@ -64,8 +64,6 @@ TForm1::PortOutcome TForm1::searchPort(int row) {
     highlightPort(row);
     repaint();
   };
-  settings.onExchange = [this](const std::string&, auto, auto,
-                               const reglink::TCommandResult& result) { LastResult = &result; };
 
   const QString portText = ui->ListBox1->item(row)->text();
   const std::optional<engine::PortReport> report =

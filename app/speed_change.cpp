@@ -16,10 +16,7 @@ void TForm1::Button4Click(QObject*) {
   // The port is the one in Edit1, whatever the user typed there; the speed is the record's.
   const engine::SpeedChangeRequest request{app::toCp1251(ui->Edit1->text()), record->Speed,
                                            app::toCp1251(ui->ComboBox1->currentText())};
-  engine::SpeedChangeCallbacks callbacks;
-  callbacks.onExchange = [this](const std::string&, auto, auto,
-                                const reglink::TCommandResult& result) { LastResult = &result; };
-  const engine::SpeedChangeReport report = engine::changeSpeed(link_, request, callbacks);
+  const engine::SpeedChangeReport report = engine::changeSpeed(link_, request);
 
   const engine::StepReport* failure = report.failure();
   if (!report.ok) {

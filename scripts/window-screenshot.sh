@@ -14,19 +14,9 @@ tool=$!
 trap 'kill "$tool" 2>/dev/null || true' EXIT
 
 window=$(xdotool search --sync --name "Конфигуратор скорости" | head -n1)
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-click 76 364   # Button1: list the demo ports
-sleep 1
-click 256 364  # Button2: search them
-
-# The search ends with a message box; confirm it, then photograph the window.
-for _ in $(seq 120); do
-  box=$(xdotool search --onlyvisible --name '^speedconf$' 2>/dev/null | head -n1 || true)
-  [ -n "$box" ] && break
-  sleep 0.5
-done
-[ -n "$box" ] || { echo "the search did not end" >&2; exit 1; }
-xdotool windowfocus --sync "$box" key Return
+source scripts/lib/window-clicks.sh
+# The search of the demo ports ends with a message box; confirm it, then photograph the window.
+search_through_window 120 || { echo "the search did not end" >&2; exit 1; }
 sleep 1
 mkdir -p docs
 import -window "$window" docs/window.png

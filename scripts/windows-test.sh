@@ -297,25 +297,16 @@ sleep 1
 eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
 frame=$(((WIDTH - 578) / 2))
 caption=$((HEIGHT - 383 - frame))
-click() { xdotool mousemove --window "$window" $(($1 + frame)) $(($2 + caption)) click 1; }
-click 76 364   # Button1: list the ports
-sleep 1
-click 256 364  # Button2: search them
-box=
-for _ in $(seq 240); do
-  box=$(xdotool search --onlyvisible --name '^speedconf$' 2>/dev/null | head -n1 || true)
-  [ -n "$box" ] && break
-  sleep 0.5
-done
-[ -n "$box" ] || fail "the window's search did not end"
-xdotool windowfocus --sync "$box" key Return
+form_left=$frame form_top=$caption
+source scripts/lib/window-clicks.sh
+search_through_window 240 || fail "the window's search did not end"
 sleep 3  # the window repaints where the box was
 if [ -n "$screenshot" ]; then
   mkdir -p "$(dirname "$screenshot")"
   import -window "$window" "$screenshot"
   say "screenshot $screenshot"
 fi
-click 524 24   # Edit1: the port of the register found last
+click_port_field
 xdotool key ctrl+a ctrl+c
 sleep 1
 found=$(timeout 10 xclip -o -selection clipboard 2>/dev/null || true)

@@ -1,10 +1,22 @@
 #include "platform/fake/fake_serial_device.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
 namespace platform::fake {
+
+namespace {
+
+// A real port would block here for ever; a test hanging on it would say nothing.
+[[noreturn]] void waitsForEver(const char* what) {
+  std::fprintf(stderr, "FakeSerialDevice: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
 
 FakeSerialDevice::FakeSerialDevice() = default;
 
@@ -118,9 +130,10 @@ SysError FakeSerialDevice::getCommState(LineSettings& settings) {
 }
 
 SysError FakeSerialDevice::setCommState(const LineSettings& settings) {
-  const SysError error = use(Call::SetCommState);
-  if (error == kSuccess) settings_ = settings;
-  return error;
+  if (const SysError error = use(Call::SetCommState)) return error;
+  if (!isPossibleLine(settings)) return kErrorInvalidArgument;
+  settings_ = settings;
+  return kSuccess;
 }
 
 SysError FakeSerialDevice::setCommTimeouts(const CommTimeouts& timeouts) {
@@ -132,18 +145,24 @@ SysError FakeSerialDevice::setCommTimeouts(const CommTimeouts& timeouts) {
 SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t& received) {
   received = 0;
   if (const SysError error = use(Call::Read)) return error;
+  constexpr std::uint32_t kMaxDword = std::numeric_limits<std::uint32_t>::max();
+  const bool intervalMax = timeouts_.ReadIntervalTimeout == kMaxDword;
+  // MAXDWORD,MAXDWORD,c: the first bytes that come, waiting up to c for them.
+  const bool firstBytesOnly = intervalMax && timeouts_.ReadTotalTimeoutMultiplier == kMaxDword &&
+                              timeouts_.ReadTotalTimeoutConstant != 0 &&
+                              timeouts_.ReadTotalTimeoutConstant != kMaxDword;
   auto* out = static_cast<char*>(buffer);
   // What has already arrived needs no waiting, whatever the time-outs say.
   while (received < count && byteReady()) out[received++] = takeByte();
-  if (received == count) return kSuccess;
+  if (received == count || (firstBytesOnly && received > 0)) return kSuccess;
 
   const Clock start = now_;
-  constexpr std::uint32_t kMaxDword = std::numeric_limits<std::uint32_t>::max();
-  const bool atOnce = timeouts_.ReadIntervalTimeout == kMaxDword &&
-                      timeouts_.ReadTotalTimeoutMultiplier == 0 &&
+  const bool atOnce = intervalMax && timeouts_.ReadTotalTimeoutMultiplier == 0 &&
                       timeouts_.ReadTotalTimeoutConstant == 0;
-  const auto total = static_cast<std::int64_t>(timeouts_.ReadTotalTimeoutMultiplier) * count +
-                     timeouts_.ReadTotalTimeoutConstant;
+  const auto total = firstBytesOnly
+                         ? std::int64_t{timeouts_.ReadTotalTimeoutConstant}
+                         : static_cast<std::int64_t>(timeouts_.ReadTotalTimeoutMultiplier) * count +
+                               timeouts_.ReadTotalTimeoutConstant;
   const bool useInterval =
       timeouts_.ReadIntervalTimeout != 0 && timeouts_.ReadIntervalTimeout != kMaxDword;
   Clock lastByte = start;
@@ -162,14 +181,16 @@ SysError FakeSerialDevice::read(void* buffer, std::uint32_t count, std::uint32_t
       limit = limit ? std::min(*limit, intervalEnd) : intervalEnd;
     }
     const std::optional<Clock> next = nextArrival();
-    const bool nextInTime = next && (!limit || *next <= *limit);
-    if (!nextInTime) {
-      // A read with no limit and nothing scheduled would block for ever; give back what there is.
-      if (limit) now_ = std::max(now_, *limit);
+    if (!next && !limit) {
+      waitsForEver("a read with no time-out waits for bytes that never come");
+    }
+    if (!next || (limit && *next > *limit)) {
+      now_ = std::max(now_, *limit);
       break;
     }
     now_ = std::max(now_, *next);
     takeReady();
+    if (firstBytesOnly) break;
   }
   if (keepRecords_ && now_ > start) waits_.push_back(now_ - start);
   return kSuccess;
@@ -179,6 +200,9 @@ SysError FakeSerialDevice::write(const void* buffer, std::uint32_t count, std::u
   written = 0;
   if (const SysError error = use(Call::Write)) return error;
   if (outputHeld_) {
+    if (timeouts_.WriteTotalTimeoutMultiplier == 0 && timeouts_.WriteTotalTimeoutConstant == 0) {
+      waitsForEver("a write with no time-out waits for output that is held");
+    }
     now_ += Clock{static_cast<std::int64_t>(timeouts_.WriteTotalTimeoutMultiplier) * count +
                   timeouts_.WriteTotalTimeoutConstant};
     return kSuccess;

@@ -42,15 +42,6 @@ constexpr unsigned int kSizeFlags[] = {CS5, CS6, CS7, CS8};  // for 5..8 data bi
 constexpr unsigned int kParityFlags[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
                                          PARENB | CMSPAR};
 
-bool isValid(const LineSettings& s) {
-  if (s.baudRate == 0) return false;  // speed 0 would hang the line up
-  if (s.byteSize < 5 || s.byteSize > 8 || s.parity > 4 || s.stopBits > 2) return false;
-  // One and a half stop bits exist only with five data bits, and two only with more.
-  if (s.stopBits == 1 && s.byteSize != 5) return false;
-  if (s.stopBits == 2 && s.byteSize == 5) return false;
-  return true;
-}
-
 SysError getTermios(int fd, termios2& tio) {
   return ioctl(fd, TCGETS2, &tio) == 0 ? kSuccess : static_cast<SysError>(errno);
 }
@@ -77,7 +68,7 @@ SysError readLineSettings(int fd, LineSettings& settings) {
 }
 
 SysError applyLineSettings(int fd, const LineSettings& settings) {
-  if (!isValid(settings)) return EINVAL;
+  if (!isPossibleLine(settings)) return EINVAL;
   termios2 tio{};
   if (const SysError error = getTermios(fd, tio)) return error;
   // Input speed follows output speed when CIBAUD is clear.

@@ -77,6 +77,16 @@ TEST(FakeSerialDevice, IntervalTimeoutEndsAMultiByteReadAtAGap) {
   EXPECT_EQ(device.now(), 30ms);
 }
 
+// Where a real port would block for ever, the fake ends the test program rather than return.
+TEST(FakeSerialDeviceDeathTest, WaitsForEverOnlyWhereARealPortWould) {
+  FakeSerialDevice device;
+  char byte = 0;
+  std::uint32_t count = 0;
+  EXPECT_DEATH(device.read(&byte, 1, count), "no time-out waits for bytes that never come");
+  device.holdOutput(true);
+  EXPECT_DEATH(device.write("x", 1, count), "no time-out waits for output that is held");
+}
+
 TEST(FakeSerialDevice, RecordsWritesThatMatchNoExpectation) {
   FakeSerialDevice device;
   device.expect("abc", "x");

@@ -8,7 +8,7 @@
 namespace reglink {
 
 // How long each part of one exchange may last, whatever the line does. docs/architecture.md
-// ("The link and its bounds") gives the reasons and the worst case of each.
+// ("link: the exchange and its bounds") gives the reasons and the worst case of each.
 
 // One read waits this long for a byte; ten such reads in a row without one end the wait.
 inline constexpr std::chrono::milliseconds kSilentRead{100};

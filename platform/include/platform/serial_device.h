@@ -26,6 +26,17 @@ struct LineSettings {
   friend bool operator==(const LineSettings&, const LineSettings&) = default;
 };
 
+// Whether a line can run with these settings at all; a device refuses others with
+// kErrorInvalidArgument and keeps the line as it was.
+constexpr bool isPossibleLine(const LineSettings& s) {
+  if (s.baudRate == 0) return false;  // speed 0 would hang the line up
+  if (s.byteSize < 5 || s.byteSize > 8 || s.parity > 4 || s.stopBits > 2) return false;
+  // One and a half stop bits exist only with five data bits, and two only with more.
+  if (s.stopBits == 1 && s.byteSize != 5) return false;
+  if (s.stopBits == 2 && s.byteSize == 5) return false;
+  return true;
+}
+
 // Read and write time-outs in milliseconds, with the Windows rules: a read's total limit is
 // multiplier x count + constant (both 0: no total limit); the interval timer starts after the
 // first byte; interval 0xFFFFFFFF with both totals 0 returns at once with what is there. A read

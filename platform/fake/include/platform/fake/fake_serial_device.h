@@ -36,7 +36,10 @@ inline constexpr std::size_t kCallCount = static_cast<std::size_t>(Call::Close) 
 
 // A serial device on a virtual clock. Nothing here sleeps: a read that waits for bytes moves the
 // clock forward instead (to the next scripted byte or to the read's time-out, by the Windows
-// read time-out rules), so a second of silence costs microseconds of real time.
+// read time-out rules), so a second of silence costs microseconds of real time. Where a real port
+// would wait for ever (a read with no time-out and nothing scheduled to arrive, a write with no
+// time-out while output is held), the fake ends the test program with a message instead of
+// returning what a real port never would.
 //
 // A protocol test scripts the exchange: "when these request bytes have been written, answer
 // these bytes after this delay". Every byte written is recorded, and any call can be made to
@@ -71,8 +74,7 @@ class FakeSerialDevice : public SerialDevice {
   // and never stops: a device that streams, a flood of garbage, an endless SYN train.
   void stream(std::string_view pattern, Clock period, Clock after = Clock{0});
   // While held, the port sends nothing, as under flow control: a write waits out its write
-  // time-out on the virtual clock and returns having written nothing (at once when it has none,
-  // where a real port would block for ever).
+  // time-out on the virtual clock and returns having written nothing.
   void holdOutput(bool held) { outputHeld_ = held; }
   // Answers what is written as it is written: called with the bytes of each write (or the one
   // transmitted character); what it returns arrives at once. For a device that decides its own

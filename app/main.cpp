@@ -8,6 +8,7 @@
 #include "application.h"
 #include "demo_mode.h"
 #include "link/register_link.h"
+#include "link/run_sequence.h"
 #include "message_box.h"
 #include "speedconf/version.h"
 #ifdef SPEEDCONF_WITH_TRACE
@@ -72,6 +73,9 @@ bool displayMissing(int argc, char** argv) {
 }  // namespace
 
 // speedconf [--demo]: the window; with --demo it lists only the built-in simulated registers.
+// As speedconf-cli's: the program itself failed, whatever the window showed.
+constexpr int kExitInternalError = 3;
+
 int main(int argc, char** argv) {
   if (displayMissing(argc, argv)) {
     QCoreApplication console(argc, argv);
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  reglink::startRun();  // before the link is made: no late answer of an earlier run passes as ours
   TApplication application(argc, argv);
   const WindowOptions options(application);
   if (options.refuseStrayArguments()) return 1;
@@ -102,6 +107,7 @@ int main(int argc, char** argv) {
     reglink::defaultLink().setLineObserver(nullptr);  // the link outlives the trace
   } catch (const std::exception& error) {
     TApplication::ShowException(error);
+    return kExitInternalError;
   }
   return 0;
 }

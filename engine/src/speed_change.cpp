@@ -124,8 +124,8 @@ class SpeedChangeRun {
   StepReport open() {
     linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
     if (linkOpen_) return {};
-    OpenFailure failure = openFailureOf(link_);
-    StepReport report = failed(Reason::OpenFailed, kOpenFailed);
+    OpenFailure failure = openFailureOf(link_, request_.speed);
+    StepReport report = failed(failure.reason, kOpenFailed);
     report.sysError = failure.error;
     report.holders = std::move(failure.holders);
     report.detail = std::move(failure.text);
@@ -151,9 +151,13 @@ class SpeedChangeRun {
     }
     to_ = *to;
     std::string problem;
-    const std::optional<RegisterParams> params = readRegisterParams(*paramsAnswer_, problem);
+    ParamsProblem kind = ParamsProblem::None;
+    const std::optional<RegisterParams> params =
+        readRegisterParams(*paramsAnswer_, request_.speed, problem, kind);
     if (!params) {
-      StepReport report = failed(Reason::UnreadableNumber, kReadMessages.refused);
+      StepReport report = failed(
+          kind == ParamsProblem::OtherSpeed ? Reason::SpeedMismatch : Reason::UnreadableNumber,
+          kReadMessages.refused);
       report.detail = std::move(problem);
       return report;
     }
@@ -183,9 +187,11 @@ class SpeedChangeRun {
     for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
       linkOpen_ = link_.OpenLink(request_.port.c_str(), to_) != -1;
       if (!linkOpen_) {
-        StepReport report = failed(Reason::OpenFailed, kNoAnswerAtNewSpeed);
-        report.sysError = link_.openError();
-        report.detail = reasonText(Reason::OpenFailed);
+        OpenFailure failure = openFailureOf(link_, to_);
+        StepReport report = failed(failure.reason, kNoAnswerAtNewSpeed);
+        report.sysError = failure.error;
+        report.holders = std::move(failure.holders);
+        report.detail = std::move(failure.text);
         return report;
       }
       judgement = judgeAnswer(observedExchange(request_.port, callbacks_.onExchange, [&] {

@@ -118,9 +118,14 @@ SysError FakeSerialDevice::getCommState(LineSettings& settings) {
 }
 
 SysError FakeSerialDevice::setCommState(const LineSettings& settings) {
-  const SysError error = use(Call::SetCommState);
-  if (error == kSuccess) settings_ = settings;
-  return error;
+  if (const SysError error = use(Call::SetCommState)) return error;
+  const bool taken = takenSpeeds_.empty() || std::find(takenSpeeds_.begin(), takenSpeeds_.end(),
+                                                       settings.baudRate) != takenSpeeds_.end();
+  if (!taken && speedRefusal_ != kSuccess) return speedRefusal_;
+  const std::uint32_t speedBefore = settings_.baudRate;
+  settings_ = settings;
+  if (!taken) settings_.baudRate = speedBefore;
+  return kSuccess;
 }
 
 SysError FakeSerialDevice::setCommTimeouts(const CommTimeouts& timeouts) {

@@ -94,8 +94,8 @@ class SpeedChangeTest : public QObject {
     QTest::newRow("28h rejected") << apptest::kNak << good27 << false << readError;
     QTest::newRow("28h bad checksum") << withBadChecksum(good28) << good27 << false << readError;
     // A field that does not read completely as its number never goes back as a guess.
-    for (const char* fields : {"9600;1;ZZZZ;02;00;10;05;", "9600;1;001A;FFFFFFFFFF;00;10;05;",
-                               "9600;1;001A;02;;10;05;", "9600; 1;001A;02;00;10;05;"}) {
+    for (const char* fields : {"4800;1;ZZZZ;02;00;10;05;", "4800;1;001A;FFFFFFFFFF;00;10;05;",
+                               "4800;1;001A;02;;10;05;", "4800; 1;001A;02;00;10;05;"}) {
       QTest::addRow("28h field unreadable: %s", fields)
           << answerFrame(0x28, "0000", fields) << good27 << false << readError;
     }

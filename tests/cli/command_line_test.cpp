@@ -285,6 +285,29 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
   }
 }
 
+// A register answers 28h after the first run gave up; the second run, right after it, must not
+// take that late answer for its own and go on to 27h.
+TEST(CommandLine, ALateAnswerToAnEarlierRunIsNotTheNextRunsAnswer) {
+  sim::RegisterConfig config = registerAt(9600, "MODEL-96");
+  config.fault = sim::Fault::SlowAnswer;
+  config.faultCommand = 0x28;
+  config.slowDelay = std::chrono::milliseconds(1700);
+  sim::SimulatedRegister reg(config);
+  const std::vector<std::string> args = {"set-speed", reg.portName(), "--speed",     "9600",
+                                         "--to",      "38400",        "--no-verify", "--trace"};
+
+  const CliRun first = runCli(args);
+  const CliRun second = runCli(args);
+
+  EXPECT_EQ(first.status, 1) << first.err;
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(countLines(second.err, " ->    01 "), 1u) << second.err;  // 28h alone, no 27h
+  EXPECT_EQ(countLines(second.err, "Таймаут устройства! Ошибка чтения параметров регистратора!"),
+            1u)
+      << second.err;
+  EXPECT_EQ(reg.currentSpeed(), 9600);
+}
+
 TEST(CommandLine, DemoListsAndScansOnlyItsOwnPorts) {
   const CliRun scan = runCli({"--demo", "scan"});
   EXPECT_EQ(scan.status, 0) << scan.err;

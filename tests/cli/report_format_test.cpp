@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "link/error_text.h"
 #include "platform/cp1251.h"
 
 namespace cli {
@@ -76,15 +79,30 @@ TEST(ReportFormat, ScanJsonKeepsPortOrderAndEachOutcomesShapeInUtf8) {
       R"({"outcome":"silent","port":"pts/6"}]})");
 }
 
-TEST(ReportFormat, RegisterMessagesKeepTheirLineBreaksInJsonButNotInTables) {
+// The register's messages of classes 1, 2, 5, 10, 11 and 12 hold line breaks; every line of
+// output, and every JSON value the fleet's CSV takes, stays one line.
+TEST(ReportFormat, RegisterMessagesAreOneLineInJsonAndTables) {
   const PortReport memoryError = incorrect(
       "ttyS1", 9600, "0105", "Ошибка фискальной памяти!\n Writing error in fiscal memory!"_cp1251);
   EXPECT_EQ(portJson(memoryError)["message"],
-            "Ошибка фискальной памяти!\n Writing error in fiscal memory!");
+            "Ошибка фискальной памяти! Writing error in fiscal memory!");
   EXPECT_EQ(
       scanText({memoryError}),
       "PORT   OUTCOME    SPEED   REGISTER\n"
       "ttyS1  incorrect  9600    0105 Ошибка фискальной памяти! Writing error in fiscal memory!\n");
+  for (const char* code : {"0101", "0002", "0305", "000A", "000B", "000C"}) {
+    reglink::TCommandResult result{};
+    std::snprintf(result.ErrorCode, sizeof result.ErrorCode, "%s", code);
+    std::string message;
+    reglink::ComposeErrorText(message, result);
+    ASSERT_NE(message.find('\n'), std::string::npos) << code;
+    const PortReport report = incorrect("ttyS1", 9600, code, message);
+    const std::string json = dumpJson(portJson(report));
+    EXPECT_EQ(json.find("\\n"), std::string::npos) << json;
+    EXPECT_EQ(json.find("  "), std::string::npos) << json;
+    const std::string text = scanText({report});
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  }
 }
 
 TEST(ReportFormat, ScanTextHasALinePerPortInOrder) {

@@ -106,7 +106,11 @@ nlohmann::json scanJson(const std::vector<PortReport>& reports) {
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) {
   nlohmann::json json{
       {"port", report.port}, {"speed", report.speed}, {"to", to}, {"ok", report.ok}};
-  if (report.verified) json["verified"] = *report.verified;
+  if (report.verified) {
+    json["verified"] = *report.verified;
+    // Where the register answers now: the new speed, the old one, or null for neither.
+    json["answers_at"] = report.answersAt ? nlohmann::json(*report.answersAt) : nlohmann::json();
+  }
   if (const engine::StepReport* failure = report.failure()) {
     json["reason"] = reasonName(failure->reason);
     json["message"] = jsonMessage(failure->message);
@@ -187,6 +191,15 @@ std::string speedChangeText(const engine::SpeedChangeReport& report, int to) {
     if (!failure->detail.empty()) text += " (" + shown(failure->detail) + ")";
   } else {
     text += "done";
+  }
+  // After a 27h that went wrong, where the register is now is what the user needs next.
+  const bool checked =
+      !report.steps.empty() && report.steps.back().step == engine::SpeedChangeStep::Verify;
+  if (!report.ok && checked) {
+    text += report.answersAt
+                ? "; the register answers at " + std::to_string(*report.answersAt) + " baud"
+                : "; the register answers at neither " + std::to_string(to) + " nor " +
+                      std::to_string(report.speed) + " baud";
   }
   return text + '\n';
 }

@@ -16,7 +16,8 @@ OpenFailure openFailureOf(const reglink::RegisterLink& link, int baud) {
       return failure;
     case reglink::OpenRefusal::LineSettings:
       failure.reason = Reason::LineSetupFailed;
-      failure.text = "the port refused its line settings: " + platform::systemErrorText(failure.error);
+      failure.text =
+          "the port refused its line settings: " + platform::systemErrorText(failure.error);
       return failure;
     case reglink::OpenRefusal::None:
     case reglink::OpenRefusal::Port:

@@ -41,8 +41,8 @@ constexpr ReasonEntry kReasons[] = {
      true},
     {Reason::NotSent, "not_sent", "The request could not be framed!",
      "Запрос не сформирован!"_cp1251, Outcome::Busy, true},
-    {Reason::OpenFailed, "open_failed", "The port cannot be opened!",
-     "Порт не открывается!"_cp1251, Outcome::Busy, true},
+    {Reason::OpenFailed, "open_failed", "The port cannot be opened!", "Порт не открывается!"_cp1251,
+     Outcome::Busy, true},
     // A driver that takes only some speeds may still reach the register at another.
     {Reason::SpeedRefused, "speed_refused", "The port does not take this speed!",
      "Порт не принимает эту скорость!"_cp1251, Outcome::Busy, false},
@@ -52,13 +52,15 @@ constexpr ReasonEntry kReasons[] = {
      "Число не читается!"_cp1251, Outcome::Incorrect, true},
     {Reason::SpeedMismatch, "speed_mismatch", "The register reports another line speed!",
      "Регистратор сообщает другую скорость линии!"_cp1251, Outcome::Incorrect, true},
+    {Reason::KeptOldSpeed, "kept_old_speed", "The register still answers at its old speed!",
+     "Регистратор отвечает на прежней скорости!"_cp1251, Outcome::Incorrect, true},
 };
 
 constexpr bool inReasonOrder() {
   for (std::size_t i = 0; i < std::size(kReasons); ++i) {
     if (static_cast<std::size_t>(kReasons[i].reason) != i) return false;
   }
-  return std::size(kReasons) == static_cast<std::size_t>(Reason::SpeedMismatch) + 1;
+  return std::size(kReasons) == static_cast<std::size_t>(Reason::KeptOldSpeed) + 1;
 }
 static_assert(inReasonOrder(), "one row per reason, in the enumeration's order");
 
@@ -80,9 +82,7 @@ constexpr OpenFailureEntry kOpenFailures[] = {
 
 }  // namespace
 
-const ReasonEntry& reasonEntry(Reason reason) {
-  return kReasons[static_cast<std::size_t>(reason)];
-}
+const ReasonEntry& reasonEntry(Reason reason) { return kReasons[static_cast<std::size_t>(reason)]; }
 
 std::string_view windowOpenFailureText(platform::PortOpenReason reason) {
   for (const OpenFailureEntry& entry : kOpenFailures) {

@@ -42,7 +42,7 @@ PortReport incorrect(std::string port, int speed, std::string code, std::string 
 
 // A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step, rejected.
 engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::string detail = {}) {
-  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, {}};
+  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, std::nullopt, {}};
   if (!ok) {
     engine::StepReport failure;
     failure.step = engine::SpeedChangeStep::WriteParams;
@@ -167,11 +167,31 @@ TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
       "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора (Request rejected (NAK)!)\n");
 }
 
+TEST(ReportFormat, AFailed27hSaysWhereTheRegisterAnswers) {
+  engine::SpeedChangeReport lost = speedChange(false, "Таймаут устройства!"_cp1251);
+  engine::StepReport check;
+  check.step = engine::SpeedChangeStep::Verify;
+  lost.steps.push_back(check);
+  lost.verified = true;
+  lost.answersAt = 38400;
+  EXPECT_EQ(speedChangeJson(lost, 38400)["answers_at"], 38400);
+  EXPECT_EQ(speedChangeText(lost, 38400),
+            "pts/3: 9600 -> 38400 Таймаут устройства!; the register answers at 38400 baud\n");
+  lost.verified = false;
+  lost.answersAt.reset();
+  EXPECT_TRUE(speedChangeJson(lost, 38400)["answers_at"].is_null());
+  EXPECT_EQ(speedChangeText(lost, 38400),
+            "pts/3: 9600 -> 38400 Таймаут устройства!; the register answers at neither 38400 nor "
+            "9600 baud\n");
+}
+
 TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   engine::SpeedChangeReport checked = speedChange(true);
   checked.verified = true;
-  EXPECT_EQ(dumpJson(speedChangeJson(checked, 38400)),
-            R"({"ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":true})");
+  checked.answersAt = 38400;
+  EXPECT_EQ(
+      dumpJson(speedChangeJson(checked, 38400)),
+      R"({"answers_at":38400,"ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":true})");
   EXPECT_EQ(speedChangeText(checked, 38400), "pts/3: 9600 -> 38400 done\n");
 
   engine::SpeedChangeReport unanswered = speedChange(true);
@@ -185,7 +205,7 @@ TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   unanswered.steps.push_back(verify);
   EXPECT_EQ(
       dumpJson(speedChangeJson(unanswered, 38400)),
-      R"({"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","speed":9600,"to":38400,"verified":false})");
+      R"({"answers_at":null,"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","speed":9600,"to":38400,"verified":false})");
   EXPECT_EQ(speedChangeText(unanswered, 38400),
             "pts/3: 9600 -> 38400 set, but the register does not answer at 38400 baud: No "
             "answer!\n");

@@ -36,6 +36,7 @@ enum class Reason {
   LineSetupFailed,   // the port opened, but refused its line set-up (time-outs, queues)
   UnreadableNumber,  // a field, or the speed typed, does not read as its number
   SpeedMismatch,     // the 28h speed field reads, but not as the speed the line is at
+  KeptOldSpeed,      // after 27h the register answers at its old speed, not the new one
 };
 
 // Everything the front ends and the search know of one reason, in one row.

@@ -132,6 +132,8 @@ class RegisterLink {
   std::vector<platform::PortHolder> openHolders() const;
 
   const LinkState& state() const { return state_; }
+  // The open port's clock (virtual on a fake device); the steady clock while none is open.
+  std::chrono::steady_clock::time_point clockNow() const { return now(); }
   const TCommandResult& result() const { return result_; }
 
  private:

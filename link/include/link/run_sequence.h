@@ -16,6 +16,8 @@ void setNewLinkSequenceStart(std::uint8_t counter);
 // The start for a run beginning at `now` (steady clock, the same for every process).
 std::uint8_t runSequenceStart(std::chrono::steady_clock::time_point now);
 // A program calls this once as its run begins, before it makes its links.
-inline void startRun() { setNewLinkSequenceStart(runSequenceStart(std::chrono::steady_clock::now())); }
+inline void startRun() {
+  setNewLinkSequenceStart(runSequenceStart(std::chrono::steady_clock::now()));
+}
 
 }  // namespace reglink

@@ -10,6 +10,7 @@
 #include "demo_mode.h"
 #include "display_check.h"
 #include "link/register_link.h"
+#include "link/run_sequence.h"
 #include "message_box.h"
 #include "speedconf/version.h"
 #ifdef SPEEDCONF_WITH_TRACE
@@ -81,6 +82,9 @@ void showTraceFailure(const std::string& message) {
 }  // namespace
 
 // speedconf [--demo]: the window; with --demo it lists only the built-in simulated registers.
+// As speedconf-cli's: the program itself failed, whatever the window showed.
+constexpr int kExitInternalError = 3;
+
 int main(int argc, char** argv) {
   std::optional<std::string> noDisplay;
   if (WindowOptions().onlyHelpOrVersion(argc, argv) ||
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  reglink::startRun();  // before the link is made: no late answer of an earlier run passes as ours
   TApplication application(argc, argv);
   WindowOptions options;
   options.process(application);
@@ -121,6 +126,7 @@ int main(int argc, char** argv) {
     reglink::defaultLink().setLineObserver(nullptr);  // the link outlives the trace
   } catch (const std::exception& error) {
     TApplication::ShowException(error);
+    return kExitInternalError;
   }
   return 0;
 }

@@ -23,6 +23,12 @@ void TForm1::Button4Click(QObject*) {
     // A speed that is no number is the conversion error the application shows for a handler.
     app::showMessage(this, app::fromCp1251(failure->message),
                      failure->conversionError ? app::BoxKind::Error : app::BoxKind::Information);
+    // A 27h went out and went wrong: where the register answers now, as the check found it.
+    const engine::StepReport& last = report.steps.back();
+    if (last.step == engine::SpeedChangeStep::Verify) {
+      app::showMessage(
+          this, app::fromCp1251(last.ok ? engine::windowAnswersAtText(report.to) : last.message));
+    }
     return;
   }
   record->Speed = report.to;

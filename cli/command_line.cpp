@@ -26,8 +26,10 @@
 #include "cli/terminal_text.h"
 #include "engine/number_reading.h"
 #include "engine/port_scan.h"
+#include "engine/send_rules.h"
 #include "engine/speed_change.h"
 #include "link/reglink.h"
+#include "link/run_sequence.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/open_files.h"
 #include "platform/port_device_class.h"
@@ -104,13 +106,8 @@ class Run {
 };
 
 void Run::checkPassword() const {
-  // The password is the first field of every request: a ";" or a control byte would break the
-  // frame, and the register's passwords are short.
-  const std::string& password = options_.password;
-  const bool sound = !password.empty() && password.size() <= 32 &&
-                     std::all_of(password.begin(), password.end(),
-                                 [](char c) { return c > ' ' && c < 0x7F && c != ';'; });
-  if (!sound) throw UsageError("--password must be 1 to 32 printable characters without \";\"");
+  const std::string problem = engine::passwordProblem(options_.password);
+  if (!problem.empty()) throw UsageError("--password " + problem);
 }
 
 // Runs `job` with the machine's ports class; in demo mode with one of only the demo's ports, so
@@ -343,14 +340,10 @@ const CLI::Validator kSpeed(
 // where no search looks for it.
 const CLI::Validator kSearchSpeed(
     [](std::string& text) -> std::string {
-      const auto& speeds = reglink::kSearchSpeeds;
       const std::optional<std::int32_t> speed = engine::readDecimal(text);
-      if (speed && std::find(std::begin(speeds), std::end(speeds), *speed) != std::end(speeds)) {
-        return {};
-      }
-      std::string known;
-      for (int each : speeds) known += (known.empty() ? "" : ", ") + std::to_string(each);
-      return "not one of the speeds a search tries (" + known + "): \"" + text + "\"";
+      if (speed && engine::isLineSpeed(*speed)) return {};
+      return "not one of the speeds a search tries (" + engine::lineSpeedList() + "): \"" + text +
+             "\"";
     },
     "BAUD");
 
@@ -377,6 +370,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    bool errIsTerminal) {
+  reglink::startRun();  // before any link: no late answer of an earlier run passes as ours
   CLI::App app{
       "speedconf-cli: finds fiscal registers on serial ports, shows what they are and "
       "changes their line speed.",
@@ -478,8 +472,11 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;
   } catch (const std::exception& e) {
-    err << "speedconf-cli: " << terminalText(firstLine(e.what())) << '\n';
-    return kExitNothingFound;
+    err << "speedconf-cli: internal error: " << terminalText(firstLine(e.what())) << '\n';
+    return kExitInternalError;
+  } catch (...) {
+    err << "speedconf-cli: internal error\n";
+    return kExitInternalError;
   }
 }
 

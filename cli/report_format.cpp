@@ -45,6 +45,9 @@ std::string oneLine(std::string text) {
 // A register's text (code page 1251) for the terminal, on one line.
 std::string shown(const std::string& text) { return terminalText(toUtf8(oneLine(text))); }
 
+// A message for JSON, on one line as well: scripts and the fleet's CSV take a line per value.
+std::string jsonMessage(const std::string& text) { return toUtf8(oneLine(text)); }
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -68,60 +71,7 @@ std::string problemText(const PortReport& report) {
 
 }  // namespace
 
-std::string_view outcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::Found:
-      return "found";
-    case Outcome::Incorrect:
-      return "incorrect";
-    case Outcome::Busy:
-      return "busy";
-    case Outcome::Silent:
-      return "silent";
-  }
-  return "silent";
-}
-
-std::string_view reasonName(engine::Reason reason) {
-  using engine::Reason;
-  switch (reason) {
-    case Reason::None:
-      return "none";
-    case Reason::Silent:
-      return "silent";
-    case Reason::LateAnswer:
-      return "late_answer";
-    case Reason::ErrorCode:
-      return "error_code";
-    case Reason::Rejected:
-      return "rejected";
-    case Reason::BadChecksum:
-      return "checksum";
-    case Reason::OtherCommand:
-      return "other_command";
-    case Reason::IncompleteFrame:
-      return "incomplete_frame";
-    case Reason::NoFrame:
-      return "no_frame";
-    case Reason::SynOnly:
-      return "syn_only";
-    case Reason::Echo:
-      return "echo";
-    case Reason::NeverQuiet:
-      return "never_quiet";
-    case Reason::WriteTimeout:
-      return "write_timeout";
-    case Reason::PortFailed:
-      return "port_failed";
-    case Reason::NotSent:
-      return "not_sent";
-    case Reason::OpenFailed:
-      return "open_failed";
-    case Reason::UnreadableNumber:
-      return "unreadable_number";
-  }
-  return "none";
-}
+std::string_view reasonName(engine::Reason reason) { return engine::reasonEntry(reason).name; }
 
 std::string portText(std::string_view port) { return terminalText(port); }
 
@@ -135,13 +85,14 @@ nlohmann::json portJson(const PortReport& report) {
     json["speed"] = report.speed;
     json["reason"] = reasonName(report.reason);
     json["error_code"] = toUtf8(report.errorCode);
-    json["message"] = toUtf8(report.message);
+    json["message"] = jsonMessage(report.message);
   } else if (report.outcome == Outcome::Busy) {
+    if (report.speed != 0) json["speed"] = report.speed;  // a speed the port refused
     json["reason"] = reasonName(report.reason);
     if (report.reason == engine::Reason::OpenFailed) {
       addOpenFailure(json, report.sysError, report.holders);
     }
-    if (!report.message.empty()) json["message"] = toUtf8(report.message);
+    if (!report.message.empty()) json["message"] = jsonMessage(report.message);
   }
   return json;
 }
@@ -155,11 +106,15 @@ nlohmann::json scanJson(const std::vector<PortReport>& reports) {
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) {
   nlohmann::json json{
       {"port", report.port}, {"speed", report.speed}, {"to", to}, {"ok", report.ok}};
-  if (report.verified) json["verified"] = *report.verified;
+  if (report.verified) {
+    json["verified"] = *report.verified;
+    // Where the register answers now: the new speed, the old one, or null for neither.
+    json["answers_at"] = report.answersAt ? nlohmann::json(*report.answersAt) : nlohmann::json();
+  }
   if (const engine::StepReport* failure = report.failure()) {
     json["reason"] = reasonName(failure->reason);
-    json["message"] = toUtf8(failure->message);
-    if (!failure->detail.empty()) json["detail"] = toUtf8(failure->detail);
+    json["message"] = jsonMessage(failure->message);
+    if (!failure->detail.empty()) json["detail"] = jsonMessage(failure->detail);
     if (failure->reason == engine::Reason::OpenFailed) {
       addOpenFailure(json, failure->sysError, failure->holders);
     }
@@ -236,6 +191,15 @@ std::string speedChangeText(const engine::SpeedChangeReport& report, int to) {
     if (!failure->detail.empty()) text += " (" + shown(failure->detail) + ")";
   } else {
     text += "done";
+  }
+  // After a 27h that went wrong, where the register is now is what the user needs next.
+  const bool checked =
+      !report.steps.empty() && report.steps.back().step == engine::SpeedChangeStep::Verify;
+  if (!report.ok && checked) {
+    text += report.answersAt
+                ? "; the register answers at " + std::to_string(*report.answersAt) + " baud"
+                : "; the register answers at neither " + std::to_string(to) + " nor " +
+                      std::to_string(report.speed) + " baud";
   }
   return text + '\n';
 }

@@ -8,45 +8,55 @@ namespace engine {
 
 namespace {
 
-// What one attempt's judgement means for the search of the port.
-enum class Effect { Found, Incorrect, Busy, NextSpeed, NextSpeedNoted };
-
-Effect effectOf(Reason reason) {
-  switch (reason) {
-    case Reason::None:
-      return Effect::Found;
-    case Reason::Silent:
-    case Reason::LateAnswer:
-      return Effect::NextSpeed;
-    // Noise on the line looks like this too; a register at a later speed still wins.
-    case Reason::IncompleteFrame:
-    case Reason::NoFrame:
-      return Effect::NextSpeedNoted;
-    case Reason::WriteTimeout:
-    case Reason::PortFailed:
-    case Reason::NotSent:
-    case Reason::OpenFailed:
-      return Effect::Busy;
-    default:
-      return Effect::Incorrect;
-  }
-}
-
 platform::SysError portErrorOf(Reason reason, const reglink::TCommandResult& result) {
   if (result.DeviceError != 0) return result.DeviceError;
   return reason == Reason::WriteTimeout ? platform::kErrorTimedOut : platform::kSuccess;
 }
 
-void decideIncorrect(PortReport& report, int speed, const Judgement& judgement,
-                     const reglink::TCommandResult& result) {
-  report.outcome = Outcome::Incorrect;
+// What an attempt whose link did not open says of the port.
+PortReport notOpened(const reglink::RegisterLink& link, const std::string& port, int speed) {
+  OpenFailure failure = openFailureOf(link, speed);
+  PortReport report;
+  report.port = port;
+  report.outcome = Outcome::Busy;
+  report.reason = failure.reason;
+  report.speed = failure.reason == Reason::SpeedRefused ? speed : 0;
+  report.sysError = failure.error;
+  report.holders = std::move(failure.holders);
+  report.message = std::move(failure.text);
+  return report;
+}
+
+// What one answer says of the port.
+PortReport answered(const std::string& port, int speed, const reglink::TCommandResult& result) {
+  const Judgement judgement = judgeAnswer(result);
+  PortReport report;
+  report.port = port;
   report.reason = judgement.reason;
-  report.speed = speed;
-  report.message = judgement.message;
-  // Only a frame of the answer carries a code; a NAK or stray bytes leave none of their own.
-  const bool framed =
-      judgement.reason == Reason::ErrorCode || judgement.reason == Reason::BadChecksum;
-  report.errorCode = framed ? result.ErrorCode : "";
+  report.outcome = reasonEntry(judgement.reason).outcome;
+  switch (report.outcome) {
+    case Outcome::Found:
+      report.speed = speed;
+      for (std::size_t i = 0; i < report.fields.size(); ++i) {
+        report.fields[i] = answerField(result, static_cast<int>(i));
+      }
+      break;
+    case Outcome::Incorrect:
+      report.speed = speed;
+      report.message = judgement.message;
+      // Only a frame of the answer carries a code; a NAK or stray bytes leave none of their own.
+      if (judgement.reason == Reason::ErrorCode || judgement.reason == Reason::BadChecksum) {
+        report.errorCode = result.ErrorCode;
+      }
+      break;
+    case Outcome::Busy:
+      report.message = judgement.message;
+      report.sysError = portErrorOf(judgement.reason, result);
+      break;
+    case Outcome::Silent:
+      break;
+  }
+  return report;
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
                                      const SearchSettings& settings) {
   PortReport report;
   report.port = port;
-  std::optional<PortReport> noted;  // the first stray bytes, in case nothing else decides
+  std::optional<PortReport> noted;  // the first attempt that did not decide, but said something
   int attempt = 0;
   bool decided = false;
   for (const int speed : settings.speeds) {
@@ -65,50 +75,22 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
     }
     const bool opened = link.OpenLink(port.c_str(), speed) != -1;
     if (settings.afterOpen) settings.afterOpen(port, attempt, speed, opened);
-    if (!opened) {
-      OpenFailure failure = openFailureOf(link);
-      report.outcome = Outcome::Busy;
-      report.reason = Reason::OpenFailed;
-      report.sysError = failure.error;
-      report.holders = std::move(failure.holders);
-      report.message = std::move(failure.text);
+    PortReport said;
+    if (opened) {
+      said = answered(port, speed, observedExchange(port, settings.onExchange, [&] {
+                        int status = 0;
+                        return link.GetDiagnosticInfo(settings.password.c_str(), &status);
+                      }));
+      link.CloseLink();
+    } else {
+      said = notOpened(link, port, speed);
+    }
+    if (reasonEntry(said.reason).decides) {
+      report = std::move(said);
       decided = true;
       break;
     }
-    const reglink::TCommandResult& result = observedExchange(port, settings.onExchange, [&] {
-      int status = 0;
-      return link.GetDiagnosticInfo(settings.password.c_str(), &status);
-    });
-    const Judgement judgement = judgeAnswer(result);
-    switch (effectOf(judgement.reason)) {
-      case Effect::Found:
-        report.outcome = Outcome::Found;
-        report.reason = Reason::None;
-        report.speed = speed;
-        for (std::size_t i = 0; i < report.fields.size(); ++i) {
-          report.fields[i] = answerField(result, static_cast<int>(i));
-        }
-        decided = true;
-        break;
-      case Effect::Incorrect:
-        decideIncorrect(report, speed, judgement, result);
-        decided = true;
-        break;
-      case Effect::Busy:
-        report.outcome = Outcome::Busy;
-        report.reason = judgement.reason;
-        report.message = judgement.message;
-        report.sysError = portErrorOf(judgement.reason, result);
-        decided = true;
-        break;
-      case Effect::NextSpeedNoted:
-        if (!noted) decideIncorrect(noted.emplace(report), speed, judgement, result);
-        break;
-      case Effect::NextSpeed:
-        break;
-    }
-    link.CloseLink();
-    if (decided) break;
+    if (!noted && said.outcome != Outcome::Silent) noted = std::move(said);
   }
   if (!decided && noted) report = *noted;
   if (settings.onPortDone) settings.onPortDone(report);

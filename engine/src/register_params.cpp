@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/number_reading.h"
+#include "engine/send_rules.h"
 
 namespace engine {
 
@@ -16,11 +17,27 @@ std::string_view answerField(const reglink::TCommandResult& result, int index) {
   const bool carried = index >= 0 && index < result.FieldCount &&
                        index < static_cast<int>(std::size(result.Fields)) &&
                        result.Fields[index] != nullptr;
-  return carried ? result.Fields[index] : "";
+  // By its length: a 00h byte inside a field is kept, to be shown escaped, not cut off.
+  return carried ? std::string_view(result.Fields[index], result.FieldLengths[index]) : "";
 }
 
 std::optional<RegisterParams> readRegisterParams(const reglink::TCommandResult& answer,
-                                                 std::string& problem) {
+                                                 int lineSpeed, std::string& problem,
+                                                 ParamsProblem& kind) {
+  const std::string_view speedText = answerField(answer, 0);
+  const std::optional<std::int32_t> speed = readDecimal(speedText);
+  kind = ParamsProblem::Unreadable;
+  if (!speed || !isLineSpeed(*speed)) {
+    problem = "field 0 \"" + std::string(speedText) + "\" is not one of the line speeds (" +
+              lineSpeedList() + ")";
+    return std::nullopt;
+  }
+  if (*speed != lineSpeed) {
+    kind = ParamsProblem::OtherSpeed;
+    problem = "field 0 \"" + std::string(speedText) + "\" is not the line's speed " +
+              std::to_string(lineSpeed);
+    return std::nullopt;
+  }
   RegisterParams params{};
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int field = static_cast<int>(i) + 1;
@@ -40,6 +57,7 @@ std::optional<RegisterParams> readRegisterParams(const reglink::TCommandResult& 
     params[i] = *value;
   }
   problem.clear();
+  kind = ParamsProblem::None;
   return params;
 }
 

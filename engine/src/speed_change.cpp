@@ -1,5 +1,7 @@
 #include "engine/speed_change.h"
 
+#include <chrono>
+
 #include "engine/number_reading.h"
 #include "engine/register_params.h"
 #include "observed_exchange.h"
@@ -26,10 +28,12 @@ constexpr ExchangeMessages kWriteMessages{
     "Ошибка установки параментров регистратора"_cp1251};
 const char* const kNoAnswerAtNewSpeed = "Регистратор не отвечает на новой скорости!"_cp1251;
 
-// A register switches its speed after its answer to 27h; a first request that meets it while it
-// switches may be lost or garbled, so one more follows such a first. Answers of other kinds (a
-// port that failed, a line that never went quiet) would only repeat.
-constexpr int kVerifyAttempts = 2;
+// A register switches its speed after its answer to 27h, and some restart their line to do it:
+// a request that meets it switching is lost or garbled. So the check asks at the new speed and
+// at the old one in turn until one answers soundly or its wait is used up; other answers (a port
+// that failed, a line that never went quiet) would only repeat.
+// Bounds the check where no attempt takes time on the line (a port refusing both speeds).
+constexpr int kCheckAttemptLimit = 32;
 bool mayBeSwitching(Reason reason) {
   switch (reason) {
     case Reason::Silent:
@@ -37,6 +41,8 @@ bool mayBeSwitching(Reason reason) {
     case Reason::BadChecksum:
     case Reason::IncompleteFrame:
     case Reason::NoFrame:
+    case Reason::LateAnswer:
+    case Reason::SpeedRefused:
       return true;
     default:
       return false;
@@ -95,13 +101,14 @@ class SpeedChangeRun {
     if (request_.verify) report.verified = false;
     for (const Step& step : kSteps) {
       const bool due = step.when == When::LinkOpen    ? linkOpen_
-                       : step.when == When::Verifying ? report.ok && request_.verify
+                       : step.when == When::Verifying ? wrote_ && request_.verify
                                                       : report.ok;
       if (!due) continue;
       StepReport done = (this->*step.perform)();
       done.step = step.id;
       if (step.when == When::Verifying) {
         report.verified = done.ok;
+        report.answersAt = answersAt_;
       } else {
         report.ok = report.ok && done.ok;
       }
@@ -124,8 +131,8 @@ class SpeedChangeRun {
   StepReport open() {
     linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
     if (linkOpen_) return {};
-    OpenFailure failure = openFailureOf(link_);
-    StepReport report = failed(Reason::OpenFailed, kOpenFailed);
+    OpenFailure failure = openFailureOf(link_, request_.speed);
+    StepReport report = failed(failure.reason, kOpenFailed);
     report.sysError = failure.error;
     report.holders = std::move(failure.holders);
     report.detail = std::move(failure.text);
@@ -151,9 +158,13 @@ class SpeedChangeRun {
     }
     to_ = *to;
     std::string problem;
-    const std::optional<RegisterParams> params = readRegisterParams(*paramsAnswer_, problem);
+    ParamsProblem kind = ParamsProblem::None;
+    const std::optional<RegisterParams> params =
+        readRegisterParams(*paramsAnswer_, request_.speed, problem, kind);
     if (!params) {
-      StepReport report = failed(Reason::UnreadableNumber, kReadMessages.refused);
+      StepReport report = failed(
+          kind == ParamsProblem::OtherSpeed ? Reason::SpeedMismatch : Reason::UnreadableNumber,
+          kReadMessages.refused);
       report.detail = std::move(problem);
       return report;
     }
@@ -162,6 +173,7 @@ class SpeedChangeRun {
   }
 
   StepReport writeParams() {
+    wrote_ = true;  // whatever comes back, the register may have taken it
     const auto& p = params_;
     const reglink::TCommandResult& result =
         observedExchange(request_.port, callbacks_.onExchange, [&] {
@@ -179,25 +191,43 @@ class SpeedChangeRun {
   }
 
   StepReport verify() {
+    const int speeds[2] = {to_, request_.speed};
     Judgement judgement{Reason::Silent, {}};
-    for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
-      linkOpen_ = link_.OpenLink(request_.port.c_str(), to_) != -1;
+    OpenFailure openFailure;
+    std::chrono::steady_clock::duration waited{};
+    for (int attempt = 0;
+         attempt < kCheckAttemptLimit && (waited < request_.checkWait || attempt < 2); ++attempt) {
+      const int speed = speeds[attempt % 2];
+      linkOpen_ = link_.OpenLink(request_.port.c_str(), speed) != -1;
       if (!linkOpen_) {
-        StepReport report = failed(Reason::OpenFailed, kNoAnswerAtNewSpeed);
-        report.sysError = link_.openError();
-        report.detail = reasonText(Reason::OpenFailed);
-        return report;
+        openFailure = openFailureOf(link_, speed);
+        judgement = {openFailure.reason, openFailure.text};
+        if (openFailure.reason != Reason::SpeedRefused) break;  // the port itself is gone
+        continue;
       }
+      const auto start = link_.clockNow();
       judgement = judgeAnswer(observedExchange(request_.port, callbacks_.onExchange, [&] {
         int status = 0;
         return link_.GetDiagnosticInfo(request_.password.c_str(), &status);
       }));
+      waited += link_.clockNow() - start;
       link_.CloseLink();
       linkOpen_ = false;
-      if (judgement.sound() || !mayBeSwitching(judgement.reason)) break;
+      if (judgement.sound()) {
+        answersAt_ = speed;
+        break;
+      }
+      if (!mayBeSwitching(judgement.reason)) break;
     }
-    if (judgement.sound()) return {};
+    if (answersAt_ == to_) return {};
+    if (answersAt_) {
+      StepReport report = failed(Reason::KeptOldSpeed, windowAnswersAtText(*answersAt_));
+      report.detail = "the register answers at " + std::to_string(*answersAt_) + " baud";
+      return report;
+    }
     StepReport report = failed(judgement.reason, kNoAnswerAtNewSpeed);
+    report.sysError = openFailure.error;
+    report.holders = std::move(openFailure.holders);
     report.detail = judgement.message;
     return report;
   }
@@ -209,6 +239,8 @@ class SpeedChangeRun {
   const reglink::TCommandResult* paramsAnswer_ = nullptr;
   std::int32_t to_ = 0;
   RegisterParams params_{};
+  bool wrote_ = false;            // a 27h went out
+  std::optional<int> answersAt_;  // where the check found the register
 };
 
 // A step added here runs in its place in this order.
@@ -222,6 +254,10 @@ const SpeedChangeRun::Step SpeedChangeRun::kSteps[] = {
 };
 
 }  // namespace
+
+std::string windowAnswersAtText(int speed) {
+  return "Регистратор отвечает на скорости "_cp1251 + std::to_string(speed) + "!";
+}
 
 const StepReport* SpeedChangeReport::failure() const {
   for (const StepReport& step : steps) {

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 
 #include "link/register_link.h"
 #include "receiver_code.h"
@@ -18,7 +19,7 @@ constexpr std::uint8_t SEPARATOR = ';';
 void onIdle(LinkState& s, std::uint8_t b) {
   if (b == SOH) {
     s.RxState = RX_LEN;
-    s.RxFrameComplete = false;
+    s.RxFrameBegun = true;
   }
   s.RxSum = 0;
 }
@@ -102,12 +103,14 @@ void onEnq(LinkState& s, std::uint8_t b) {
   }
   s.RxCount = 0;
   s.RxChecksum = 0;
+  s.RxBccDigits = true;
   s.RxSum += b;
   s.RxState = RX_BCC;
 }
 
 void onBcc(LinkState& s, std::uint8_t b) {
-  // No check that b is a digit character: a letter simply breaks the comparison.
+  // Only 30h..3Fh are digits: a letter could still make the sum come out right.
+  if (b < 0x30 || b > 0x3F) s.RxBccDigits = false;
   if (s.RxCount < 4) {
     s.RxChecksum = s.RxChecksum * 16 + b - 0x30;
     ++s.RxCount;
@@ -118,23 +121,29 @@ void onBcc(LinkState& s, std::uint8_t b) {
 // A sound frame with another SEQ or CMD answers an earlier request (a register that answered
 // late): it is set aside and the wait goes on. A frame that fails its checksum cannot be trusted
 // even for its SEQ, and ends the answer as it always did.
-bool answersAnotherRequest(const LinkState& s) {
-  return s.RxChecksum == s.RxSum && (s.RxSeq != sequenceByte(s.SequenceCounter) ||
-                                     s.RxCmd != static_cast<std::uint8_t>(s.CurrentCommand));
-}
-
 void onEtx(LinkState& s, std::uint8_t b) {
   s.RxState = RX_IDLE;
   if (b != ETX) return;
-  if (answersAnotherRequest(s)) {
-    ++s.ForeignFrames;
-    s.RxCode[0] = '\0';
-    s.RxData[0] = '\0';
-    for (std::uint8_t& status : s.RxStatus) status = 0;
+  const bool sumOk = s.RxChecksum == s.RxSum && s.RxBccDigits;
+  if (sumOk && s.RxSeq != sequenceByte(s.SequenceCounter)) {
+    ++s.ForeignSeqFrames;
+  } else if (sumOk && s.RxCmd != static_cast<std::uint8_t>(s.CurrentCommand)) {
+    ++s.ForeignCmdFrames;
+  } else {
+    // Ours: kept apart, so that what follows on the line cannot overwrite it.
+    s.AnswerComplete = true;
+    s.AnswerSumOk = sumOk;
+    std::memcpy(s.AnswerCode, s.RxCode, sizeof s.AnswerCode);
+    std::memcpy(s.AnswerData, s.RxData, sizeof s.AnswerData);
+    s.AnswerDataLength = s.RxDataLength;
+    std::memcpy(s.AnswerStatus, s.RxStatus, sizeof s.AnswerStatus);
+    s.LinkReady = true;
     return;
   }
-  s.RxFrameComplete = true;
-  s.LinkReady = true;
+  s.WholeFramesEnd = s.RawPos;
+  s.RxCode[0] = '\0';
+  s.RxData[0] = '\0';
+  for (std::uint8_t& status : s.RxStatus) status = 0;
 }
 
 using RxHandler = void (*)(LinkState&, std::uint8_t);
@@ -167,6 +176,7 @@ int RegisterLink::ReceiveByte() {
 }
 
 void RegisterLink::takeByte(std::uint8_t b) {
+  const std::int32_t before = state_.RawPos;
   if (b != SYN && state_.RawPos < static_cast<std::int32_t>(sizeof result_.RawAnswer) - 1) {
     result_.RawAnswer[state_.RawPos++] = static_cast<char>(b);
     result_.RawAnswer[state_.RawPos] = '\0';
@@ -177,7 +187,8 @@ void RegisterLink::takeByte(std::uint8_t b) {
       state_.RxState = RX_IDLE;
       break;
     case ETX:
-      if (state_.RxState != RX_ETX) {
+      // Once this request's frame is whole, a stray ETX after it changes nothing.
+      if (state_.RxState != RX_ETX && !state_.AnswerComplete) {
         // Before its place: the answer ends, cut short, unless a whole frame follows at once.
         state_.LinkError = LINK_ERROR_EARLY_ETX;
         state_.RxState = RX_IDLE;
@@ -187,8 +198,11 @@ void RegisterLink::takeByte(std::uint8_t b) {
       break;
     case NAK:
       state_.RxState = RX_IDLE;
-      state_.LinkError = LINK_ERROR_NAK;
-      state_.LinkReady = true;
+      // Only a NAK that is the answer rejects: inside line noise, or after a frame, it is noise.
+      if (before == state_.WholeFramesEnd && !state_.AnswerComplete) {
+        state_.LinkError = LINK_ERROR_NAK;
+        state_.LinkReady = true;
+      }
       return;
     default:
       break;

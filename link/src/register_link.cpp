@@ -4,6 +4,7 @@
 
 #include "bounded_copy.h"
 #include "link/exchange_bounds.h"
+#include "link/run_sequence.h"
 #include "platform/memory_lock.h"
 #include "receiver_code.h"
 #include "request_frame.h"
@@ -24,7 +25,9 @@ platform::CommTimeouts LinkTimeouts(int baud) {
 
 }  // namespace
 
-RegisterLink::RegisterLink(platform::SerialPorts& ports) : ports_(ports) {}
+RegisterLink::RegisterLink(platform::SerialPorts& ports) : ports_(ports) {
+  state_.SequenceCounter = newLinkSequenceStart();
+}
 
 RegisterLink::~RegisterLink() { CloseLink(); }
 
@@ -39,6 +42,7 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
 
   const std::size_t nameLength = portName == nullptr ? 0 : std::strlen(portName);
   openError_ = platform::kErrorNameTooLong;
+  openRefusal_ = OpenRefusal::Port;
   deviceNameLength_ = 0;
   if (portName == nullptr || nameLength > platform::kMaxPortNameLength) return -1;
   const std::string_view prefix = platform::deviceNamePrefix();
@@ -49,11 +53,23 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   openError_ = platform::kSuccess;
   device_ = ports_.open(std::string_view(deviceName_, deviceNameLength_), openError_);
   if (!device_) return -1;
+  // A port left at another speed, or reading without its time-out, would mislead every answer.
+  openRefusal_ = setUpLine(baud);
+  if (openRefusal_ != OpenRefusal::None) {
+    device_->close();
+    device_.reset();
+    return -1;
+  }
+  if (observer_) observer_->opened(portName, baud, now());
+  return ++openCount_;
+}
 
-  // Only the handle counts; a port that refuses a setting simply brings no answer later.
-  device_->setupComm(1024, 1024);
+OpenRefusal RegisterLink::setUpLine(int baud) {
   platform::LineSettings settings;
-  device_->getCommState(settings);
+  if ((openError_ = device_->setupComm(1024, 1024)) != platform::kSuccess ||
+      (openError_ = device_->getCommState(settings)) != platform::kSuccess) {
+    return OpenRefusal::LineSettings;
+  }
   settings.baudRate = static_cast<std::uint32_t>(baud);
   settings.byteSize = 8;
   settings.parity = 0;
@@ -63,11 +79,23 @@ int RegisterLink::OpenLink(const char* portName, int baud) {
   settings.dtrControl = 1;
   settings.rtsControl = 1;
   settings.outxCtsFlow = false;
-  device_->setCommState(settings);
-  device_->setCommTimeouts(LinkTimeouts(baud));
-  device_->purge(kPurgeAll);
-  if (observer_) observer_->opened(portName, baud, now());
-  return ++openCount_;
+  if ((openError_ = device_->setCommState(settings)) != platform::kSuccess) {
+    return OpenRefusal::Speed;
+  }
+  // A driver may answer success and keep its old speed: only the line's own word counts.
+  platform::LineSettings taken;
+  if ((openError_ = device_->getCommState(taken)) != platform::kSuccess) {
+    return OpenRefusal::LineSettings;
+  }
+  if (taken.baudRate != settings.baudRate) {
+    openError_ = platform::kErrorInvalidArgument;
+    return OpenRefusal::Speed;
+  }
+  if ((openError_ = device_->setCommTimeouts(LinkTimeouts(baud))) != platform::kSuccess ||
+      (openError_ = device_->purge(kPurgeAll)) != platform::kSuccess) {
+    return OpenRefusal::LineSettings;
+  }
+  return OpenRefusal::None;
 }
 
 std::vector<platform::PortHolder> RegisterLink::openHolders() const {
@@ -93,7 +121,7 @@ void RegisterLink::resetReceiver() {
   state_.RxCodePos = 0;
   state_.RxSeq = 0;
   state_.RxCmd = 0;
-  state_.RxFrameComplete = false;
+  state_.RxBccDigits = true;
 }
 
 TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
@@ -111,7 +139,12 @@ TCommandResult* RegisterLink::SendCommand(int command, const char* text) {
   // An exchange that ends without a frame must not report the previous answer's code.
   state_.RxCode[0] = '\0';
   state_.RxCodePos = 0;
-  state_.ForeignFrames = 0;
+  state_.ForeignSeqFrames = 0;
+  state_.ForeignCmdFrames = 0;
+  state_.WholeFramesEnd = 0;
+  state_.AnswerComplete = false;
+  state_.AnswerSumOk = false;
+  state_.RxFrameBegun = false;
   result_.RawAnswer[0] = '\0';
   state_.RawPos = 0;
   result_.ExchangeEnd = EXCHANGE_ANSWERED;
@@ -172,29 +205,30 @@ bool RegisterLink::endUnsent(platform::SysError error) {
 void RegisterLink::waitForAnswer() {
   // The end of a frame shows only at the first silent read after it; any byte, SYN too,
   // restarts the count of silent reads. The answer window bounds a line that never goes quiet;
-  // SYN on an otherwise quiet line moves the window on, up to the keep-alive limit.
+  // SYN moves the window on, up to the keep-alive limit, while nothing else has come.
   const Clock::time_point start = device_->clockNow();
   const Clock::time_point lastKeepAlive = start + kKeepAliveLimit;
   Clock::time_point windowEnd = start + kAnswerWindow;
-  bool noisy = false;  // a byte other than SYN came since the latest silent read
   std::uint32_t received = 0;
   std::uint32_t syn = 0;
   state_.SilenceCount = 0;
+  // Bytes other than SYN that are no whole frame of another request: from then on SYN is no
+  // keep-alive, since a device that mixes it with other bytes is not a register at work.
+  const auto strayBytes = [this] { return state_.RawPos > state_.WholeFramesEnd; };
   for (;;) {
     const int got = ReceiveByte();
     const Clock::time_point now = device_->clockNow();
     if (got != 0) {
       ++received;
       if (observer_) observer_->received(lastByte_, now);
-      if (lastByte_ != SYN) {
-        noisy = true;
-      } else {
+      if (lastByte_ == SYN) {
         ++syn;
-        if (!noisy && !state_.LinkReady && now < lastKeepAlive) windowEnd = now + kAnswerWindow;
+        if (!strayBytes() && !state_.LinkReady && now < lastKeepAlive) {
+          windowEnd = now + kAnswerWindow;
+        }
       }
     } else {
       if (state_.LinkReady) break;
-      noisy = false;
       if (++state_.SilenceCount >= kSilentReadsBeforeGivingUp) {
         result_.ExchangeEnd =
             lastReadError_ != platform::kSuccess ? EXCHANGE_PORT_FAILED : EXCHANGE_SILENCE;
@@ -206,7 +240,8 @@ void RegisterLink::waitForAnswer() {
       // An answer counts only once the line has gone quiet after it.
       state_.LinkReady = false;
       const bool keptAlive = windowEnd > start + kAnswerWindow;
-      result_.ExchangeEnd = keptAlive && !noisy ? EXCHANGE_KEEPALIVE_LIMIT : EXCHANGE_NEVER_QUIET;
+      result_.ExchangeEnd =
+          keptAlive && !strayBytes() ? EXCHANGE_KEEPALIVE_LIMIT : EXCHANGE_NEVER_QUIET;
       break;
     }
   }

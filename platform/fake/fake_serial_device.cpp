@@ -132,7 +132,12 @@ SysError FakeSerialDevice::getCommState(LineSettings& settings) {
 SysError FakeSerialDevice::setCommState(const LineSettings& settings) {
   if (const SysError error = use(Call::SetCommState)) return error;
   if (!isPossibleLine(settings)) return kErrorInvalidArgument;
+  const bool taken = takenSpeeds_.empty() || std::find(takenSpeeds_.begin(), takenSpeeds_.end(),
+                                                       settings.baudRate) != takenSpeeds_.end();
+  if (!taken && speedRefusal_ != kSuccess) return speedRefusal_;
+  const std::uint32_t speedBefore = settings_.baudRate;
   settings_ = settings;
+  if (!taken) settings_.baudRate = speedBefore;
   return kSuccess;
 }
 

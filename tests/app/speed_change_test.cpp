@@ -94,8 +94,8 @@ class SpeedChangeTest : public QObject {
     QTest::newRow("28h rejected") << apptest::kNak << good27 << false << readError;
     QTest::newRow("28h bad checksum") << withBadChecksum(good28) << good27 << false << readError;
     // A field that does not read completely as its number never goes back as a guess.
-    for (const char* fields : {"9600;1;ZZZZ;02;00;10;05;", "9600;1;001A;FFFFFFFFFF;00;10;05;",
-                               "9600;1;001A;02;;10;05;", "9600; 1;001A;02;00;10;05;"}) {
+    for (const char* fields : {"4800;1;ZZZZ;02;00;10;05;", "4800;1;001A;FFFFFFFFFF;00;10;05;",
+                               "4800;1;001A;02;;10;05;", "4800; 1;001A;02;00;10;05;"}) {
       QTest::addRow("28h field unreadable: %s", fields)
           << answerFrame(0x28, "0000", fields) << good27 << false << readError;
     }
@@ -116,9 +116,17 @@ class SpeedChangeTest : public QObject {
     f.w.typeInto("ComboBox1", QStringLiteral("9600"));
     f.w.click("Button4");
 
-    QCOMPARE(f.w.messages.texts(), QStringList({message}));
-    QCOMPARE(f.commands(),
-             sends27 ? (std::vector<int>{0x80, 0x28, 0x27}) : (std::vector<int>{0x80, 0x28}));
+    // After a 27h, whatever its answer, the window also says where the register answers now: a
+    // register whose answer alone was spoiled took its new speed; the others kept their old one.
+    const bool tookIt = answer27 == withBadChecksum(answerFrame(0x27, "0000", ""));
+    const QString answersAt =
+        QStringLiteral("Регистратор отвечает на скорости %1!").arg(tookIt ? 9600 : 4800);
+    QCOMPARE(f.w.messages.texts(),
+             sends27 ? QStringList({message, answersAt}) : QStringList({message}));
+    std::vector<int> asked = {0x80, 0x28};
+    if (sends27) asked.insert(asked.end(), {0x27, 0x80});
+    if (sends27 && !tookIt) asked.push_back(0x80);  // silent at the new speed, then the old
+    QCOMPARE(f.commands(), asked);
     QVERIFY(!f.reg.isOpen());
     QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;4800;MODEL;"}));
     QCOMPARE(f.w.form.CurrentRegister->Speed, 4800);
@@ -127,15 +135,17 @@ class SpeedChangeTest : public QObject {
   // Its settings took, so the entry shows the new speed; one more message says it is not there.
   void aRegisterThatDoesNotAnswerAtItsNewSpeed() {
     FoundRegister f;
-    f.reg.silenceNext(0x80);
-    f.reg.silenceNext(0x80);
+    for (int i = 0; i < 8; ++i) f.reg.silenceNext(0x80);  // the whole wait of the check
     f.w.typeInto("ComboBox1", QStringLiteral("9600"));
     f.w.click("Button4");
 
     QCOMPARE(f.w.messages.texts(),
              QStringList({QStringLiteral("Регистратор не отвечает на новой скорости!")}));
     QCOMPARE(f.w.messages.boxes[0].kind, app::BoxKind::Information);
-    QCOMPARE(f.commands(), (std::vector<int>{0x80, 0x28, 0x27, 0x80, 0x80}));
+    const std::vector<int> commands = f.commands();
+    QVERIFY(commands.size() >= 5);
+    QCOMPARE(std::vector<int>(commands.begin(), commands.begin() + 3),
+             (std::vector<int>{0x80, 0x28, 0x27}));
     QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;9600;MODEL;"}));
     QCOMPARE(f.w.form.CurrentRegister->Speed, 9600);
     QVERIFY(!f.reg.isOpen());

@@ -43,7 +43,8 @@ class MessageRecorder {
 
 // The register's answers by default: its identity (80h), its parameters (28h), success (27h).
 void giveDefaultAnswers(ScriptedRegister& reg, const std::string& model);
-inline const std::string kParamsAnswer = "9600;1;001A;02;00;10;05;";
+// Its speed first: the speed it answers at, the first one a search tries.
+inline const std::string kParamsAnswer = "4800;1;001A;02;00;10;05;";
 
 // A window on its own link; the port listing lists `listed`, the link opens scripted registers
 // and, for other names, the system's ports (the simulator's pseudo-terminals). The window runs

@@ -261,7 +261,8 @@ TEST(CommandLine, SpeedChangeRoundTrip) {
                                                                {"speed", 9600},
                                                                {"to", 38400},
                                                                {"ok", true},
-                                                               {"verified", true}}));
+                                                               {"verified", true},
+                                                               {"answers_at", 38400}}));
   EXPECT_EQ(reg.currentSpeed(), 38400);
 
   const CliRun info = runCli({"info", reg.portName(), "--speed", "38400"});
@@ -315,13 +316,13 @@ TEST(CommandLine, SetSpeedChecksThatTheRegisterAnswersAtItsNewSpeed) {
   EXPECT_TRUE(text.out.empty()) << text.out;
   EXPECT_EQ(text.err, reg.portName() +
                           ": 9600 -> 38400 set, but the register does not answer at 38400 baud: "
-                          "No answer!\n");
+                          "the register answers at 9600 baud\n");
 }
 
 struct RefusalCase {
   sim::Fault fault;
   int faultCommand;
-  std::size_t requests;  // 28h alone, or 28h and 27h
+  std::size_t requests;  // 28h alone, or 28h, 27h and 80h at the new speed and at the old
   const char* message;
 };
 
@@ -332,8 +333,8 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
       {sim::Fault::ErrorCode, 0x28, 1, "Ошибка чтения параметров регистратора!"},
       {sim::Fault::Silent, 0x28, 1, "Таймаут устройства! Ошибка чтения параметров регистратора!"},
       // A NAK alone after a good 28h is a refusal, not the earlier answer's success.
-      {sim::Fault::Nak, 0x27, 2, "Ошибка установки параментров регистратора"},
-      {sim::Fault::ErrorCode, 0x27, 2, "Ошибка установки параментров регистратора"},
+      {sim::Fault::Nak, 0x27, 4, "Ошибка установки параментров регистратора"},
+      {sim::Fault::ErrorCode, 0x27, 4, "Ошибка установки параментров регистратора"},
   };
   for (const auto& c : cases) {
     sim::RegisterConfig config = registerAt(9600, "MODEL-96");
@@ -352,6 +353,29 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
     EXPECT_EQ(countLines(run.err, c.message), 1u) << shown;
     EXPECT_EQ(reg.currentSpeed(), 9600) << shown;
   }
+}
+
+// A register answers 28h after the first run gave up; the second run, right after it, must not
+// take that late answer for its own and go on to 27h.
+TEST(CommandLine, ALateAnswerToAnEarlierRunIsNotTheNextRunsAnswer) {
+  sim::RegisterConfig config = registerAt(9600, "MODEL-96");
+  config.fault = sim::Fault::SlowAnswer;
+  config.faultCommand = 0x28;
+  config.slowDelay = std::chrono::milliseconds(1700);
+  sim::SimulatedRegister reg(config);
+  const std::vector<std::string> args = {"set-speed", reg.portName(), "--speed",     "9600",
+                                         "--to",      "38400",        "--no-verify", "--trace"};
+
+  const CliRun first = runCli(args);
+  const CliRun second = runCli(args);
+
+  EXPECT_EQ(first.status, 1) << first.err;
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(countLines(second.err, " ->    01 "), 1u) << second.err;  // 28h alone, no 27h
+  EXPECT_EQ(countLines(second.err, "Таймаут устройства! Ошибка чтения параметров регистратора!"),
+            1u)
+      << second.err;
+  EXPECT_EQ(reg.currentSpeed(), 9600);
 }
 
 TEST(CommandLine, DemoListsAndScansOnlyItsOwnPorts) {

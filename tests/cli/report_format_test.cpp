@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "link/error_text.h"
 #include "platform/cp1251.h"
 
 namespace cli {
@@ -39,7 +42,7 @@ PortReport incorrect(std::string port, int speed, std::string code, std::string 
 
 // A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step, rejected.
 engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::string detail = {}) {
-  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, {}};
+  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, std::nullopt, {}};
   if (!ok) {
     engine::StepReport failure;
     failure.step = engine::SpeedChangeStep::WriteParams;
@@ -76,15 +79,30 @@ TEST(ReportFormat, ScanJsonKeepsPortOrderAndEachOutcomesShapeInUtf8) {
       R"({"outcome":"silent","port":"pts/6"}]})");
 }
 
-TEST(ReportFormat, RegisterMessagesKeepTheirLineBreaksInJsonButNotInTables) {
+// The register's messages of classes 1, 2, 5, 10, 11 and 12 hold line breaks; every line of
+// output, and every JSON value the fleet's CSV takes, stays one line.
+TEST(ReportFormat, RegisterMessagesAreOneLineInJsonAndTables) {
   const PortReport memoryError = incorrect(
       "ttyS1", 9600, "0105", "Ошибка фискальной памяти!\n Writing error in fiscal memory!"_cp1251);
   EXPECT_EQ(portJson(memoryError)["message"],
-            "Ошибка фискальной памяти!\n Writing error in fiscal memory!");
+            "Ошибка фискальной памяти! Writing error in fiscal memory!");
   EXPECT_EQ(
       scanText({memoryError}),
       "PORT   OUTCOME    SPEED   REGISTER\n"
       "ttyS1  incorrect  9600    0105 Ошибка фискальной памяти! Writing error in fiscal memory!\n");
+  for (const char* code : {"0101", "0002", "0305", "000A", "000B", "000C"}) {
+    reglink::TCommandResult result{};
+    std::snprintf(result.ErrorCode, sizeof result.ErrorCode, "%s", code);
+    std::string message;
+    reglink::ComposeErrorText(message, result);
+    ASSERT_NE(message.find('\n'), std::string::npos) << code;
+    const PortReport report = incorrect("ttyS1", 9600, code, message);
+    const std::string json = dumpJson(portJson(report));
+    EXPECT_EQ(json.find("\\n"), std::string::npos) << json;
+    EXPECT_EQ(json.find("  "), std::string::npos) << json;
+    const std::string text = scanText({report});
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  }
 }
 
 TEST(ReportFormat, ScanTextHasALinePerPortInOrder) {
@@ -149,11 +167,31 @@ TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
       "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора (Request rejected (NAK)!)\n");
 }
 
+TEST(ReportFormat, AFailed27hSaysWhereTheRegisterAnswers) {
+  engine::SpeedChangeReport lost = speedChange(false, "Таймаут устройства!"_cp1251);
+  engine::StepReport check;
+  check.step = engine::SpeedChangeStep::Verify;
+  lost.steps.push_back(check);
+  lost.verified = true;
+  lost.answersAt = 38400;
+  EXPECT_EQ(speedChangeJson(lost, 38400)["answers_at"], 38400);
+  EXPECT_EQ(speedChangeText(lost, 38400),
+            "pts/3: 9600 -> 38400 Таймаут устройства!; the register answers at 38400 baud\n");
+  lost.verified = false;
+  lost.answersAt.reset();
+  EXPECT_TRUE(speedChangeJson(lost, 38400)["answers_at"].is_null());
+  EXPECT_EQ(speedChangeText(lost, 38400),
+            "pts/3: 9600 -> 38400 Таймаут устройства!; the register answers at neither 38400 nor "
+            "9600 baud\n");
+}
+
 TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   engine::SpeedChangeReport checked = speedChange(true);
   checked.verified = true;
-  EXPECT_EQ(dumpJson(speedChangeJson(checked, 38400)),
-            R"({"ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":true})");
+  checked.answersAt = 38400;
+  EXPECT_EQ(
+      dumpJson(speedChangeJson(checked, 38400)),
+      R"({"answers_at":38400,"ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":true})");
   EXPECT_EQ(speedChangeText(checked, 38400), "pts/3: 9600 -> 38400 done\n");
 
   engine::SpeedChangeReport unanswered = speedChange(true);
@@ -167,7 +205,7 @@ TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   unanswered.steps.push_back(verify);
   EXPECT_EQ(
       dumpJson(speedChangeJson(unanswered, 38400)),
-      R"({"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","speed":9600,"to":38400,"verified":false})");
+      R"({"answers_at":null,"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","speed":9600,"to":38400,"verified":false})");
   EXPECT_EQ(speedChangeText(unanswered, 38400),
             "pts/3: 9600 -> 38400 set, but the register does not answer at 38400 baud: No "
             "answer!\n");

@@ -40,7 +40,10 @@ Result::Result(std::uint32_t flags, std::string_view code, std::vector<std::stri
   std::snprintf(result.ErrorCode, sizeof result.ErrorCode, "%.*s", static_cast<int>(code.size()),
                 code.data());
   result.FieldCount = static_cast<std::int32_t>(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) result.Fields[i] = texts[i].c_str();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    result.Fields[i] = texts[i].c_str();
+    result.FieldLengths[i] = static_cast<std::uint8_t>(texts[i].size());
+  }
 }
 
 Result& Result::raw(std::string_view bytes) {

@@ -99,12 +99,29 @@ TEST(ReadRegisterParams, ReadsFieldsOneAndSixAsDecimalTheOthersAsHexOrNothing) {
       {{"9600", "1", "", "1", "1", "1", "1"},
        std::nullopt,
        "field 2 \"\" is not a hexadecimal number of at most 32 bits"},
+      // The speed field: one of the line speeds, and the one the line is at (9600 here).
+      {{"FAST", "1", "1A", "02", "00", "10", "05"},
+       std::nullopt,
+       "field 0 \"FAST\" is not one of the line speeds (4800, 9600, 19200, 38400, 57600, 115200)"},
+      {{"", "1", "1A", "02", "00", "10", "05"},
+       std::nullopt,
+       "field 0 \"\" is not one of the line speeds (4800, 9600, 19200, 38400, 57600, 115200)"},
+      {{"12345", "1", "1A", "02", "00", "10", "05"},
+       std::nullopt,
+       "field 0 \"12345\" is not one of the line speeds (4800, 9600, 19200, 38400, 57600, 115200)"},
+      {{"19200", "1", "1A", "02", "00", "10", "05"},
+       std::nullopt,
+       "field 0 \"19200\" is not the line's speed 9600"},
   };
   for (const auto& c : cases) {
     const enginetest::Result answer(0, "0000", c.fields);
     std::string problem = "stale";
-    EXPECT_EQ(readRegisterParams(answer.result, problem), c.params) << c.fields[1];
+    ParamsProblem kind = ParamsProblem::None;
+    EXPECT_EQ(readRegisterParams(answer.result, 9600, problem, kind), c.params) << c.fields[0];
     EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(kind, c.fields[0] == "19200" ? ParamsProblem::OtherSpeed
+                    : c.params.has_value() ? ParamsProblem::None
+                                           : ParamsProblem::Unreadable);
   }
 }
 

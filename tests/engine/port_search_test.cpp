@@ -135,8 +135,12 @@ TEST(SearchPort, ALineThatWouldHoldTheExchangeDecidesAtTheFirstSpeed) {
        Outcome::Incorrect, Reason::SynOnly, platform::kSuccess},
       {"output held off", [](FakeSerialDevice& d) { d.holdOutput(true); }, Outcome::Busy,
        Reason::WriteTimeout, platform::kErrorTimedOut},
+      // Gone before the exchange: its line set-up fails already.
       {"a port that is gone", [](FakeSerialDevice& d) { d.disconnect(EIO); }, Outcome::Busy,
-       Reason::PortFailed, platform::SysError(EIO)},
+       Reason::LineSetupFailed, platform::SysError(EIO)},
+      {"a port that goes under the exchange",
+       [](FakeSerialDevice& d) { d.failAt(platform::fake::Call::Read, 1, EIO, true); },
+       Outcome::Busy, Reason::PortFailed, platform::SysError(EIO)},
   };
   for (const auto& c : cases) {
     FakeSerialPorts ports;
@@ -254,6 +258,21 @@ TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
   EXPECT_EQ(device.writeCalls().size(), 3u);  // no further speed
 }
 
+// At a wrong speed a register's answer is noise, and a 15h byte inside it is no NAK.
+TEST(SearchPort, ANakInsideNoiseDoesNotStopTheSearch) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  device.expect(diagnosticRequest(1), "\xF8\x80\x15\x7E\xE0", milliseconds(3));
+  device.expect(diagnosticRequest(2), answerFrame(0x22, 0x80, "0000", enginetest::kIdentity),
+                milliseconds(5));
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+  EXPECT_EQ(report->outcome, Outcome::Found);
+  EXPECT_EQ(report->speed, 9600);
+}
+
 TEST(SearchPort, NoiseThatNothingLaterExplainsDecidesAtItsSpeed) {
   FakeSerialPorts ports;
   FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
@@ -278,8 +297,76 @@ TEST(SearchPort, ALateAnswerIsNeverCreditedToTheNextSpeed) {
 
   const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
 
-  EXPECT_EQ(report->outcome, Outcome::Silent);
-  EXPECT_EQ(report->speed, 0);
+  // Nothing later explains it, so the port says what it saw rather than passing for silent.
+  EXPECT_EQ(report->outcome, Outcome::Incorrect);
+  EXPECT_EQ(report->reason, Reason::LateAnswer);
+  EXPECT_EQ(report->speed, 9600);
+  EXPECT_TRUE(report->fields[0].empty());
+}
+
+// A register answering 80h at `speed` only, whatever SEQ it is asked with.
+void registerAt(FakeSerialDevice& device, std::uint32_t speed) {
+  device.respond([&device, speed](std::string_view written) -> std::string {
+    if (device.lineSettings().baudRate != speed || written.size() < 4) return "";
+    return answerFrame(static_cast<std::uint8_t>(written[2]), 0x80, "0000", enginetest::kIdentity);
+  });
+}
+
+// A speed the driver does not take is never the speed a register is reported at: that attempt
+// says so and the search goes on.
+TEST(SearchPort, ASpeedTheDriverRefusesIsNotedAndItsRegisterIsFoundAtTheSpeedTheLineTook) {
+  struct Case {
+    const char* name;
+    platform::SysError refusal;   // kSuccess: the driver answers success and keeps its speed
+    std::uint32_t registerSpeed;  // 0: none
+    Outcome outcome;
+    Reason reason;
+    int speed;
+  };
+  const Case cases[] = {
+      {"refused loudly, register found", EINVAL, 38400, Outcome::Found, Reason::None, 38400},
+      {"kept silently, register found", platform::kSuccess, 38400, Outcome::Found, Reason::None,
+       38400},
+      {"refused, nothing answers", EINVAL, 0, Outcome::Busy, Reason::SpeedRefused, 4800},
+      {"kept silently, nothing answers", platform::kSuccess, 0, Outcome::Busy, Reason::SpeedRefused,
+       4800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    device.takeOnlySpeeds({38400}, c.refusal);
+    if (c.registerSpeed != 0) registerAt(device, c.registerSpeed);
+    reglink::RegisterLink link(ports);
+
+    const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+    EXPECT_EQ(report->outcome, c.outcome);
+    EXPECT_EQ(report->reason, c.reason);
+    EXPECT_EQ(report->speed, c.speed);
+    // Only the one speed the line took carried a request.
+    EXPECT_EQ(device.writeCalls().size(), 1u);
+    if (c.reason == Reason::SpeedRefused) {
+      EXPECT_EQ(report->message.rfind("the port does not take 4800 baud", 0), 0u)
+          << report->message;
+    }
+  }
+}
+
+// A port that opens but refuses its time-outs would read without bound: it is not used.
+TEST(SearchPort, APortThatRefusesItsLineSetUpIsBusyWithThatReason) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  device.failAt(platform::fake::Call::SetCommTimeouts, 1, EINVAL, true);
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+  EXPECT_EQ(report->outcome, Outcome::Busy);
+  EXPECT_EQ(report->reason, Reason::LineSetupFailed);
+  EXPECT_EQ(report->sysError, EINVAL);
+  EXPECT_TRUE(device.written().empty());
+  EXPECT_EQ(ports.openRequests().size(), 1u);
 }
 
 TEST(SearchPort, StopsBeforeAnAttemptWhenAskedAndLeavesThePortUndecided) {

@@ -71,6 +71,10 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
        std::nullopt, Step::Readings, kReadError, false},
       {"a field missing", params28("9600;1;001A;02;00;10;"), "38400", kGood27, std::nullopt,
        Step::Readings, kReadError, false},
+      {"a speed field that is no speed", params28("FAST;1;001A;02;00;10;05;"), "38400", kGood27,
+       std::nullopt, Step::Readings, kReadError, false},
+      {"a speed field the line is not at", params28("19200;1;001A;02;00;10;05;"), "38400", kGood27,
+       std::nullopt, Step::Readings, kReadError, false},
       {"a decimal field with a letter", params28("9600;1a;001A;02;00;10;05;"), "38400", kGood27,
        std::nullopt, Step::Readings, kReadError, false},
       {"no speed typed", kGood28, "", kGood27, std::nullopt, Step::Readings,
@@ -127,94 +131,124 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
   }
 }
 
-// After a successful 27h the register is asked 80h at its new speed, on a link opened anew.
-TEST(ChangeSpeed, TheCheckAtTheNewSpeedFindsTheRegisterOrSaysItDoesNotAnswer) {
-  const std::string kProbe1 = requestFrame(0x23, 0x80, enginetest::kPassword);
-  const std::string kProbe2 = requestFrame(0x24, 0x80, enginetest::kPassword);
-  const std::string kIdentityAnswer = answerFrame(0x23, 0x80, "0000", enginetest::kIdentity);
-  const std::string kNotAtNewSpeed = "Регистратор не отвечает на новой скорости!"_cp1251;
-  struct Probe {
-    std::string request;
-    std::string answer;  // empty: silence
-  };
+// A register on the fake line that answers 28h and 27h at 9600 and then, `restart` after its
+// 27h answer (or after the 27h, when it gives none), answers 80h at `answersAt` only.
+struct SwitchingRegister {
+  bool answers27 = true;
+  int answersAt = 38400;
+  std::chrono::milliseconds restart{0};
+  std::optional<std::chrono::milliseconds> switchedAt;
+
+  void serve(FakeSerialDevice& device) {
+    device.respond([this, &device](std::string_view written) -> std::string {
+      if (written.size() < 4) return "";
+      const auto seq = static_cast<std::uint8_t>(written[2]);
+      const int baud = static_cast<int>(device.lineSettings().baudRate);
+      switch (static_cast<std::uint8_t>(written[3])) {
+        case 0x28:
+          return baud == 9600 ? answerFrame(seq, 0x28, "0000", kParams) : "";
+        case 0x27:
+          switchedAt = device.now() + restart;
+          return answers27 ? answerFrame(seq, 0x27, "0000", "") : "";
+        case 0x80: {
+          const bool switched = switchedAt && device.now() >= *switchedAt;
+          return switched && baud == answersAt
+                     ? answerFrame(seq, 0x80, "0000", enginetest::kIdentity)
+                     : "";
+        }
+        default:
+          return "";
+      }
+    });
+  }
+};
+
+// Whenever a 27h went out, whatever its answer, the register is asked at its new speed and at
+// its old one in turn, for as long as a register may take to restart its line.
+TEST(ChangeSpeed, AfterAny27hTheCheckSaysWhereTheRegisterAnswers) {
+  using std::chrono::milliseconds;
   const struct {
     const char* name;
-    std::vector<Probe> probes;
-    bool portGoneAfter27h;
-    bool verified;
+    SwitchingRegister reg;
+    bool ok;
+    std::optional<int> answersAt;
     Reason reason;
   } cases[] = {
-      {"answers at once", {{kProbe1, kIdentityAnswer}}, false, true, Reason::None},
-      {"answers the second, after switching",
-       {{kProbe1, ""}, {kProbe2, answerFrame(0x24, 0x80, "0000", enginetest::kIdentity)}},
-       false,
+      {"switches at once", {true, 38400, milliseconds(0), {}}, true, 38400, Reason::None},
+      {"restarts its line in 3 s",
+       {true, 38400, milliseconds(3000), {}},
        true,
+       38400,
        Reason::None},
-      {"silent at the new speed", {{kProbe1, ""}, {kProbe2, ""}}, false, false, Reason::Silent},
-      {"rejects at the new speed",
-       {{kProbe1, "\x15"}, {kProbe2, "\x15"}},
+      {"keeps its old speed", {true, 9600, milliseconds(0), {}}, true, 9600, Reason::KeptOldSpeed},
+      {"answers nowhere", {true, 0, milliseconds(0), {}}, true, std::nullopt, Reason::Silent},
+      {"27h unanswered, but switched",
+       {false, 38400, milliseconds(0), {}},
        false,
+       38400,
+       Reason::None},
+      {"27h unanswered, kept its speed",
+       {false, 9600, milliseconds(0), {}},
        false,
-       Reason::Rejected},
-      {"an error code is an answer, but not a sound one",
-       {{kProbe1, answerFrame(0x23, 0x80, "0001", "")}},
-       false,
-       false,
-       Reason::ErrorCode},
-      {"the port is gone after 27h", {}, true, false, Reason::OpenFailed},
+       9600,
+       Reason::KeptOldSpeed},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeSerialPorts ports;
     FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), kGood28);
-    device.expect(requestFrame(0x22, 0x27, "538164;38400;1;001A;02;00;10;05;"), kGood27);
-    for (const Probe& probe : c.probes) device.expect(probe.request, probe.answer);
-    SpeedChangeCallbacks callbacks;
-    callbacks.onStep = [&](const StepReport& step) {
-      if (step.step == Step::WriteParams && c.portGoneAfter27h) {
-        ports.failOpen(devicePath("ttyS1"), platform::kErrorNotFound);
-      }
-    };
+    SwitchingRegister reg = c.reg;
+    reg.serve(device);
     reglink::RegisterLink link(ports);
 
-    const SpeedChangeReport report = changeSpeed(link, {"ttyS1", 9600, "38400"}, callbacks);
+    const SpeedChangeReport report = changeSpeed(link, {"ttyS1", 9600, "38400"});
 
-    EXPECT_EQ(device.pendingExpectations(), 0u) << c.name;
-    EXPECT_TRUE(device.unexpectedWrites().empty()) << c.name;
-    EXPECT_FALSE(ports.isOpen(devicePath("ttyS1"))) << c.name;
-    EXPECT_TRUE(report.ok) << c.name;  // the register took its new settings in every case
-    EXPECT_EQ(report.verified, c.verified) << c.name;
-    ASSERT_EQ(report.steps.back().step, Step::Verify) << c.name;
-    if (!c.probes.empty()) {
-      EXPECT_EQ(device.lineSettings().baudRate, 38400u) << c.name;
+    EXPECT_EQ(report.ok, c.ok);
+    EXPECT_EQ(report.answersAt, c.answersAt);
+    EXPECT_EQ(report.verified, c.answersAt == 38400);
+    EXPECT_FALSE(ports.isOpen(devicePath("ttyS1")));
+    ASSERT_EQ(report.steps.back().step, Step::Verify);
+    const StepReport& check = report.steps.back();
+    EXPECT_EQ(check.reason, c.reason);
+    if (c.answersAt == 9600) {
+      EXPECT_EQ(check.message, windowAnswersAtText(9600));
     }
-    const StepReport* failure = report.failure();
-    if (c.verified) {
-      EXPECT_EQ(failure, nullptr) << c.name;
-      continue;
+    if (!c.answersAt) {
+      EXPECT_EQ(check.message, "Регистратор не отвечает на новой скорости!"_cp1251);
+      // It asked both speeds for the whole wait: five silent seconds, new and old in turn.
+      EXPECT_GE(device.now(), milliseconds(5000));
     }
-    ASSERT_NE(failure, nullptr) << c.name;
-    EXPECT_EQ(failure->step, Step::Verify) << c.name;
-    EXPECT_EQ(failure->reason, c.reason) << c.name;
-    EXPECT_EQ(failure->message, kNotAtNewSpeed) << c.name;
-    EXPECT_FALSE(failure->detail.empty()) << c.name;
   }
 }
 
-TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrTheChangeFailed) {
+TEST(ChangeSpeed, TheCheckWaitIsAdjustable) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  SwitchingRegister reg{true, 38400, std::chrono::milliseconds(8000), {}};
+  reg.serve(device);
+  reglink::RegisterLink link(ports);
+  SpeedChangeRequest request{"ttyS1", 9600, "38400"};
+  request.checkWait = std::chrono::milliseconds(10000);
+
+  EXPECT_EQ(changeSpeed(link, request).answersAt, 38400);
+}
+
+TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrNo27hWentOut) {
   for (const bool changeFails : {false, true}) {
     FakeSerialPorts ports;
     FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), kGood28);
-    device.expect(requestFrame(0x22, 0x27, "538164;38400;1;001A;02;00;10;05;"),
-                  changeFails ? std::string("\x15") : kGood27);
+    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword),
+                  changeFails ? std::string("\x15") : kGood28);
+    if (!changeFails) {
+      device.expect(requestFrame(0x22, 0x27, "538164;38400;1;001A;02;00;10;05;"), kGood27);
+    }
     reglink::RegisterLink link(ports);
     SpeedChangeRequest request{"ttyS1", 9600, "38400"};
-    request.verify = changeFails;  // a failed change is not checked even when asked
+    request.verify = changeFails;  // with no 27h there is nothing to check, even when asked
 
     const SpeedChangeReport report = changeSpeed(link, request);
 
-    EXPECT_EQ(device.writeCalls().size(), 2u) << changeFails;
+    EXPECT_EQ(device.writeCalls().size(), changeFails ? 1u : 2u) << changeFails;
     EXPECT_EQ(report.ok, !changeFails);
     EXPECT_EQ(report.verified, changeFails ? std::optional<bool>(false) : std::nullopt);
     EXPECT_EQ(report.steps.back().step, Step::Close);

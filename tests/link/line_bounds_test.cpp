@@ -92,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SynEveryHalfSecondForEver", [](auto& d, auto) { d.stream(kSyn, 500ms); },
                  reglink::EXCHANGE_KEEPALIVE_LIMIT, CR_NO_ANSWER, 0, reglink::kKeepAliveLimit,
                  reglink::kKeepAliveLimit + kNeverQuietBound},
+        // SYN keeps the wait alive only while nothing else comes: mixed with other bytes it
+        // is a line that never goes quiet (the first SYN, before anything else, still counts).
+        LineCase{"SynAndAByteEvery200ms",
+                 [](auto& d, auto) {
+                   for (int i = 0; i < 400; ++i) d.arrive(kSyn + "X", 200ms * i);
+                 },
+                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound + 200ms},
+        LineCase{"SynAndHalfAFrameEvery200ms",
+                 [](auto& d, auto seq) {
+                   const std::string half = answer(seq).substr(0, 8);
+                   for (int i = 0; i < 400; ++i) d.arrive(kSyn + half, 200ms * i);
+                 },
+                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound + 200ms},
         LineCase{"SynKeepAliveInsideTheLimit",
                  [](auto& d, auto seq) {
                    for (int i = 1; i <= 40; ++i) d.arrive(kSyn, 500ms * i);

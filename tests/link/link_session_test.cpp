@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "link_fixture.h"
@@ -68,6 +69,53 @@ TEST_F(LinkTest, PortsThatCannotBeOpenedGiveMinusOne) {
   EXPECT_EQ(ports.openRequests().size(), requestsBefore);
   EXPECT_EQ(link.OpenLink(longest.c_str(), 9600), -1);
   EXPECT_EQ(ports.openRequests().back(), deviceName(longest));
+}
+
+// A port that stays at another speed, or reads without its time-out, would make every answer
+// lie: the open fails, the port is freed again, and the link says which step refused.
+TEST_F(LinkTest, AnOpenWhoseLineSetUpFailsGivesMinusOneAndFreesThePort) {
+  using reglink::OpenRefusal;
+  struct Case {
+    const char* name;
+    std::function<void(platform::fake::FakeSerialDevice&)> driver;
+    OpenRefusal refusal;
+    platform::SysError error;
+  };
+  const Case cases[] = {
+      {"speed refused", [](auto& d) { d.takeOnlySpeeds({38400}, EINVAL); }, OpenRefusal::Speed,
+       EINVAL},
+      {"speed kept silently", [](auto& d) { d.takeOnlySpeeds({38400}); }, OpenRefusal::Speed,
+       platform::kErrorInvalidArgument},
+      {"line not readable", [](auto& d) { d.failAt(Call::GetCommState, 1, EIO); },
+       OpenRefusal::LineSettings, EIO},
+      {"read-back fails", [](auto& d) { d.failAt(Call::GetCommState, 2, EIO); },
+       OpenRefusal::LineSettings, EIO},
+      {"time-outs refused", [](auto& d) { d.failAt(Call::SetCommTimeouts, 1, EINVAL); },
+       OpenRefusal::LineSettings, EINVAL},
+      {"queues refused", [](auto& d) { d.failAt(Call::SetupComm, 1, ENOMEM); },
+       OpenRefusal::LineSettings, ENOMEM},
+      {"purge refused", [](auto& d) { d.failAt(Call::Purge, 1, EIO); }, OpenRefusal::LineSettings,
+       EIO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::FakeSerialPorts fresh;
+    auto& port = fresh.add(deviceName("ttyUSB0"));
+    c.driver(port);
+    reglink::RegisterLink refused(fresh);
+    EXPECT_EQ(refused.OpenLink("ttyUSB0", 4800), -1);
+    EXPECT_EQ(refused.openRefusal(), c.refusal);
+    EXPECT_EQ(refused.openError(), c.error);
+    EXPECT_FALSE(fresh.isOpen(deviceName("ttyUSB0")));
+    EXPECT_EQ(refused.SendCommand(0x80, "")->Flags, reglink::CR_NO_ANSWER);
+    EXPECT_TRUE(port.written().empty());
+  }
+  // The speed the driver takes opens.
+  platform::fake::FakeSerialPorts fresh;
+  fresh.add(deviceName("ttyUSB0")).takeOnlySpeeds({38400}, EINVAL);
+  reglink::RegisterLink taken(fresh);
+  EXPECT_NE(taken.OpenLink("ttyUSB0", 38400), -1);
+  EXPECT_EQ(taken.openRefusal(), OpenRefusal::None);
 }
 
 TEST(RegisterLink, CommandBeforeAnyOpenDoesNothing) {

@@ -64,10 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiverCase{"SohInsideDataRestarts", kGood.substr(0, 8) + kGood, 0, "0000", "A;B;", 0,
                      kGood.substr(0, 8) + kGood},
         ReceiverCase{"NakAlone", kNak, CR_REJECTED, "", "", reglink::LINK_ERROR_NAK, kNak},
-        ReceiverCase{"NakAfterAFrameMasksItsStatus",
-                     frameAnswering(0x80, "0000", "", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}) + kNak,
-                     CR_REJECTED, "0000", "", reglink::LINK_ERROR_NAK,
-                     frameAnswering(0x80, "0000", "", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}) + kNak},
+        // A NAK is the answer only where nothing but SYN came before it.
+        ReceiverCase{"NakAfterTheFrameIsNoise", kGood + kNak, 0, "0000", "A;B;", 0, kGood + kNak},
+        ReceiverCase{"NakInNoise", "\xF0\x8F" + kNak + "\xE1", CR_NO_ANSWER, "", "", 0,
+                     "\xF0\x8F" + kNak + "\xE1"},
+        ReceiverCase{"NakAfterSyn", kSyn + kSyn + kNak, CR_REJECTED, "", "",
+                     reglink::LINK_ERROR_NAK, kNak},
         // ETX where it does not belong ends the answer; what came so far stays.
         ReceiverCase{"EtxInsideData", kGood.substr(0, 11) + kEtx, CR_BAD_CHECKSUM, "0000", "A;",
                      reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM,
@@ -92,6 +94,67 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiverCase{"Silence", "", CR_NO_ANSWER, "", "", 0, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The same checksum written with a digit above 3Fh: "...x0" becomes "...(x-1)@", worth as much.
+std::string withDigitAbove3F(std::string frame) {
+  const std::size_t last = frame.size() - 2;  // the last BCC character, before ETX
+  EXPECT_EQ(frame[last], '0');
+  EXPECT_GT(frame[last - 1], '0');
+  frame[last - 1] = static_cast<char>(frame[last - 1] - 1);
+  frame[last] = '@';
+  return frame;
+}
+
+struct AnswerCase {
+  const char* name;
+  std::string bytes;  // what the line brings after the link's first request (80h, SEQ 21h)
+  std::uint8_t answer;
+  std::uint32_t flags;
+  const char* code;
+};
+
+class AnswerCases : public LinkTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+// The link alone reads the line: what it brought is one ANSWER_ value, and a frame of ours
+// stands whatever follows it.
+TEST_P(AnswerCases, TheLinkSaysWhatTheLineBrought) {
+  const AnswerCase& c = GetParam();
+  const reglink::TCommandResult& result = exchange(0x80, c.bytes, "538164;");
+  EXPECT_EQ(static_cast<int>(result.Answer), static_cast<int>(c.answer));
+  EXPECT_EQ(result.Flags, c.flags);
+  EXPECT_STREQ(result.ErrorCode, c.code);
+}
+
+const std::string kRequest80 = bytes("01 2B 21 80 35 33 38 31 36 34 3B 05 30 32 34 37 03");
+const std::string kLate = frameAnswering(0x80, "0000", "OLD;", kQuietStatus, 0x20);
+const std::string kOther = frameAnswering(0x28, "0000", "9600;");
+const std::string kZeroSum = frameAnswering(0x80, "0000", "N;");  // its checksum reads "03>0"
+
+INSTANTIATE_TEST_SUITE_P(
+    Line, AnswerCases,
+    ::testing::Values(
+        AnswerCase{"OurFrame", kGood, reglink::ANSWER_FRAME, 0, "0000"},
+        AnswerCase{"OurFrameThenALateOne", kGood + kLate, reglink::ANSWER_FRAME, 0, "0000"},
+        AnswerCase{"ALateOneThenOurs", kLate + kGood, reglink::ANSWER_FRAME, 0, "0000"},
+        AnswerCase{"OnlyALateOne", kLate, reglink::ANSWER_LATE, CR_NO_ANSWER, ""},
+        AnswerCase{"OurSeqAnotherCommand", kOther, reglink::ANSWER_OTHER_COMMAND, CR_NO_ANSWER, ""},
+        AnswerCase{"ChecksumWrong", kGood.substr(0, kGood.size() - 2) + "?\x03",
+                   reglink::ANSWER_BAD_CHECKSUM, CR_BAD_CHECKSUM, "0000"},
+        AnswerCase{"ABccDigitAbove3FThatSumsRight", withDigitAbove3F(kZeroSum),
+                   reglink::ANSWER_BAD_CHECKSUM, CR_BAD_CHECKSUM, "0000"},
+        AnswerCase{"Nak", kNak, reglink::ANSWER_NAK, CR_REJECTED, ""},
+        AnswerCase{"NakAfterALateFrame", kLate + kNak, reglink::ANSWER_NAK, CR_REJECTED, ""},
+        AnswerCase{"NakInNoise", "\xF0\x8F" + kNak + "\xE1", reglink::ANSWER_NOISE, CR_NO_ANSWER,
+                   ""},
+        AnswerCase{"Echo", kRequest80, reglink::ANSWER_ECHO, CR_BAD_CHECKSUM, ""},
+        AnswerCase{"HalfAFrame", kGood.substr(0, 9), reglink::ANSWER_CUT_SHORT, CR_NO_ANSWER,
+                   "0000"},
+        AnswerCase{"CutByAnEtx", kGood.substr(0, 9) + kEtx, reglink::ANSWER_CUT_SHORT,
+                   CR_BAD_CHECKSUM, "0000"},
+        AnswerCase{"Noise", "$GPGGA", reglink::ANSWER_NOISE, CR_NO_ANSWER, ""},
+        AnswerCase{"SynOnly", kSyn + kSyn, reglink::ANSWER_SYN_ONLY, CR_NO_ANSWER, ""},
+        AnswerCase{"Nothing", "", reglink::ANSWER_NOTHING, CR_NO_ANSWER, ""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(LinkTest, WellFormedAnswerLeavesItsPartsInTheReceiver) {
   const std::string frame =
       frameAnswering(0x80, "0000", "A;B;", {0x41, 0x42, 0x43, 0x44, 0x45, 0x46});
@@ -109,6 +172,14 @@ TEST_F(LinkTest, AnEarlyEtxIsNeverASoundAnswer) {
   EXPECT_EQ(link.result().Flags, CR_BAD_CHECKSUM);
   exchange(0x80, kEtx);
   EXPECT_EQ(link.result().Flags, CR_BAD_CHECKSUM);
+}
+
+TEST_F(LinkTest, A00hByteStaysInsideItsField) {
+  const reglink::TCommandResult& result =
+      exchange(0x80, frameAnswering(0x80, "0000", std::string("A\0B;C;", 6)));
+  ASSERT_EQ(result.FieldCount, 2);
+  EXPECT_EQ(std::string(result.Fields[0], result.FieldLengths[0]), std::string("A\0B", 3));
+  EXPECT_EQ(std::string(result.Fields[1], result.FieldLengths[1]), "C");
 }
 
 TEST_F(LinkTest, OverlongCodeKeepsItsFirst19Characters) {

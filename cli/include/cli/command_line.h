@@ -8,6 +8,8 @@ namespace cli {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNothingFound = 1;  // no register found, or the register refused
 inline constexpr int kExitUsage = 2;         // bad usage or bad input
+inline constexpr int kExitInternalError =
+    3;  // the tool itself failed: nothing is known of the till
 
 // Runs speedconf-cli on its arguments and returns its exit status. Results go to `out`; errors,
 // progress (only when `errIsTerminal`) and the trace go to `err`. Never throws.

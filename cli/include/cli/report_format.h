@@ -13,7 +13,7 @@ namespace cli {
 // Everything here turns code page 1251 texts into UTF-8: this is the terminal's and JSON's edge.
 // Text for the terminal never carries a control byte (terminal_text.h); JSON escapes its own.
 
-std::string_view outcomeName(engine::Outcome outcome);  // "found", "incorrect", "busy", "silent"
+using engine::outcomeName;  // "found", "incorrect", "busy", "silent"
 // Why, for scripts: "rejected", "checksum", "error_code", "incomplete_frame", "no_frame",
 // "syn_only", "echo", "never_quiet", "open_failed", ...
 std::string_view reasonName(engine::Reason reason);

@@ -15,14 +15,6 @@
 
 namespace engine {
 
-// How a port ends up after the search.
-enum class Outcome {
-  Found,      // a register answered soundly: its identity fields are known
-  Incorrect,  // something answered, but not soundly: `reason` says how
-  Busy,       // the port could not be opened or used: `reason` and `sysError` say why
-  Silent,     // nothing answered at any speed tried
-};
-
 inline constexpr std::size_t kIdentityFieldCount = 11;
 
 // One port's result. Texts are code page 1251, as the register sent them.

@@ -19,9 +19,15 @@ using RegisterParams = std::array<std::int32_t, 6>;
 // Answer field `index` as text; a field that the answer does not carry is empty.
 std::string_view answerField(const reglink::TCommandResult& result, int index);
 
+// Why a 28h answer's fields do not read.
+enum class ParamsProblem { None, Unreadable, OtherSpeed };
+
 // Every field read completely as its number, or nothing: then `problem` names the field and its
-// text (code page 1251, as the register sent it).
+// text (code page 1251, as the register sent it). Field 0, the register's speed, must read as
+// one of the line speeds and as `lineSpeed`, the speed the line is at: an answer that says
+// otherwise is no answer to trust with 27h.
 std::optional<RegisterParams> readRegisterParams(const reglink::TCommandResult& answer,
-                                                 std::string& problem);
+                                                 int lineSpeed, std::string& problem,
+                                                 ParamsProblem& kind);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ enum class SpeedChangeStep {
   Readings,     // the new speed and the parameters read as numbers
   WriteParams,  // 27h: the parameters back, with the new speed
   Close,        // the link closed again; runs whenever the link opened
-  Verify,       // after a successful 27h: 80h at the new speed, on a link of its own
+  Verify,       // after any 27h: 80h at the new speed, then the old, each on a link of its own
 };
 
 struct StepReport {
@@ -34,12 +35,17 @@ struct StepReport {
   std::string detail;            // what exactly went wrong (code page 1251), for the command line
 };
 
+// A register that restarts its line after 27h answers again within about 3 s; this leaves room.
+inline constexpr std::chrono::milliseconds kDefaultCheckWait{5000};
+
 struct SpeedChangeRequest {
   std::string port;
   int speed = 0;         // the register's speed now: the link opens at it
   std::string newSpeed;  // as typed; read strictly as a whole decimal number
   std::string password = reglink::kRegisterPassword;
-  bool verify = true;  // after the change, check that the register answers at its new speed
+  bool verify = true;  // after a 27h, ask where the register answers: its new speed or its old
+  // How long the check may ask: a register may restart its line after 27h, which takes seconds.
+  std::chrono::milliseconds checkWait = kDefaultCheckWait;
 };
 
 struct SpeedChangeReport {
@@ -50,6 +56,9 @@ struct SpeedChangeReport {
   // Whether the register answered at its new speed; empty when no check was asked for. A check
   // that never ran because the change failed is false.
   std::optional<bool> verified;
+  // Where the register answered soundly when asked after the 27h, at the new speed or the old
+  // one; empty when it answered at neither or no check ran (see verified).
+  std::optional<int> answersAt;
   std::vector<StepReport> steps;      // every step that ran, in order
   const StepReport* failure() const;  // the step that failed (Verify too), or null
 };
@@ -65,6 +74,9 @@ struct SpeedChangeCallbacks {
 // and the link is closed on every way out once it opened. 27h is sent only after a sound 28h
 // answer whose fields all read completely as their numbers. A register that took its new speed
 // but does not answer at it fails only the Verify step: `ok` stays true.
+// The window's words (code page 1251) for where the check after 27h found the register.
+std::string windowAnswersAtText(int speed);
+
 SpeedChangeReport changeSpeed(reglink::RegisterLink& link, const SpeedChangeRequest& request,
                               const SpeedChangeCallbacks& callbacks = {});
 

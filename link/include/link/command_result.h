@@ -26,6 +26,10 @@ struct TCommandResult {
   std::uint32_t ReceivedCount;  // every byte received while waiting, SYN included
   std::uint32_t ForeignFrames;  // complete frames that answer another SEQ or CMD, set aside
   std::uint32_t DeviceError;    // the system's error number when the port failed, else 0
+  // What the line brought, as the link decoded it (ANSWER_ values below); the verdict on the
+  // exchange rests on it and on ExchangeEnd, never on the raw bytes read again.
+  std::uint8_t Answer;
+  std::uint8_t FieldLengths[20];  // bytes of each field: a field may hold a 00h byte
 };
 
 // Why an exchange's wait ended.
@@ -36,6 +40,19 @@ inline constexpr std::uint8_t EXCHANGE_KEEPALIVE_LIMIT = 3;  // SYN alone kept i
 inline constexpr std::uint8_t EXCHANGE_WRITE_TIMEOUT = 4;    // the port would not send the request
 inline constexpr std::uint8_t EXCHANGE_PORT_FAILED = 5;      // a read or write failed: port gone
 inline constexpr std::uint8_t EXCHANGE_NOT_SENT = 6;         // nothing was sent (text too long)
+
+// What the line brought in answer to the request.
+inline constexpr std::uint8_t ANSWER_FRAME = 0;         // this request's frame, checksum right
+inline constexpr std::uint8_t ANSWER_BAD_CHECKSUM = 1;  // a whole frame whose checksum fails
+inline constexpr std::uint8_t ANSWER_NAK =
+    2;  // a NAK after nothing but SYN and other requests' frames
+inline constexpr std::uint8_t ANSWER_OTHER_COMMAND = 3;  // a frame with our SEQ, another command
+inline constexpr std::uint8_t ANSWER_LATE = 4;  // only frames with another SEQ: earlier requests'
+inline constexpr std::uint8_t ANSWER_ECHO = 5;  // our own request came back
+inline constexpr std::uint8_t ANSWER_CUT_SHORT = 6;  // a frame began and never completed
+inline constexpr std::uint8_t ANSWER_NOISE = 7;      // bytes, but no frame began among them
+inline constexpr std::uint8_t ANSWER_SYN_ONLY = 8;   // nothing but SYN keep-alive
+inline constexpr std::uint8_t ANSWER_NOTHING = 9;    // not a byte
 
 // Link outcome: exactly one of these, or none when status flags apply.
 inline constexpr std::uint32_t CR_NO_ANSWER = 1u << 26;

@@ -54,8 +54,32 @@ struct LinkState {
 
   std::uint8_t RxSeq = 0;  // SEQ and CMD of the frame being read
   std::uint8_t RxCmd = 0;
-  bool RxFrameComplete = false;     // the latest frame ended with its ETX in place
-  std::uint32_t ForeignFrames = 0;  // frames of this exchange that answered another request
+  bool RxBccDigits = true;    // every BCC character of the frame so far was 30h..3Fh
+  bool RxFrameBegun = false;  // a SOH came in this exchange
+
+  // Frames of this exchange that answered another request: with another SEQ (an earlier
+  // request's late answer), or with ours and another command.
+  std::uint32_t ForeignSeqFrames = 0;
+  std::uint32_t ForeignCmdFrames = 0;
+  // RawPos up to which the log holds nothing but such whole frames: a NAK there is the answer,
+  // one after other bytes is noise, and SYN keeps the wait alive only while nothing else came.
+  std::int32_t WholeFramesEnd = 0;
+
+  // This request's frame, kept as it ended with its ETX in place, whatever follows on the line.
+  bool AnswerComplete = false;
+  bool AnswerSumOk = false;  // its checksum matched and every BCC character was a digit
+  char AnswerCode[20] = {};
+  char AnswerData[300] = {};
+  std::uint8_t AnswerDataLength = 0;
+  std::uint8_t AnswerStatus[6] = {};
+};
+
+// What the last OpenLink that returned -1 could not do.
+enum class OpenRefusal : std::uint8_t {
+  None,
+  Port,          // the port did not open: absent, held, not a serial port, name too long
+  LineSettings,  // it opened, but a set-up call failed (queues, reading the line, time-outs, purge)
+  Speed,         // it opened, but refused the speed, or read back another one
 };
 
 // The access password the tools send.
@@ -75,8 +99,9 @@ class RegisterLink {
   RegisterLink& operator=(const RegisterLink&) = delete;
 
   // Opens `portName` (a kernel or COM name, at most 27 characters) at `baud`, 8N1, DTR and RTS
-  // raised, no CTS flow control. Returns a handle number, or -1 when the port does not open
-  // (openError() says why) or the name is too long.
+  // raised, no CTS flow control. Returns a handle number, or -1 when the port does not open or
+  // the name is too long, and also when a set-up call fails or the speed read back is not
+  // `baud`: then the port is closed again (openRefusal() and openError() say why).
   // A port this link still holds is closed first.
   int OpenLink(const char* portName, int baud);
   // Sends what is queued, empties both queues, closes the port.
@@ -98,13 +123,17 @@ class RegisterLink {
   // come from the port's clock.
   void setLineObserver(LineObserver* observer) { observer_ = observer; }
 
-  // The system's error number of the last OpenLink that returned -1, else 0.
+  // The system's error number of the last OpenLink that returned -1, else 0; for a speed that
+  // read back as another, kErrorInvalidArgument.
   platform::SysError openError() const { return openError_; }
+  OpenRefusal openRefusal() const { return openRefusal_; }
   // Who holds the port of the last OpenLink, where the system tells. It reads the process
   // table, so it is asked only where it is wanted: after an open that failed as busy.
   std::vector<platform::PortHolder> openHolders() const;
 
   const LinkState& state() const { return state_; }
+  // The open port's clock (virtual on a fake device); the steady clock while none is open.
+  std::chrono::steady_clock::time_point clockNow() const { return now(); }
   const TCommandResult& result() const { return result_; }
 
  private:
@@ -116,6 +145,8 @@ class RegisterLink {
   // Drains, purges and writes the request; false (with ExchangeEnd set) when it did not go out.
   bool sendRequest(std::size_t frameLength);
   bool endUnsent(platform::SysError error);
+  // Sets the opened port up for the exchange; what failed, with openError_ set.
+  OpenRefusal setUpLine(int baud);
   void waitForAnswer();
   void resetReceiver();
   Clock::time_point now() const { return device_ ? device_->clockNow() : Clock::now(); }
@@ -124,6 +155,7 @@ class RegisterLink {
   std::unique_ptr<platform::SerialDevice> device_;
   int openCount_ = 0;
   platform::SysError openError_ = platform::kSuccess;
+  OpenRefusal openRefusal_ = OpenRefusal::None;
   char deviceName_[64] = {};  // of the last OpenLink, in the device name space
   std::size_t deviceNameLength_ = 0;
   LineObserver* observer_ = nullptr;

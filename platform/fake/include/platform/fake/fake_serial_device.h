@@ -81,6 +81,14 @@ class FakeSerialDevice : public SerialDevice {
   // answers, such as a register scripted by command.
   using Responder = std::function<std::string(std::string_view written)>;
   void respond(Responder responder) { responder_ = std::move(responder); }
+  // A driver that takes only `speeds`, the line at the first of them: setting another one fails
+  // with `error` or, with kSuccess, returns success and leaves the line at its speed before (the
+  // settings read back tell). Every speed is taken by default.
+  void takeOnlySpeeds(std::vector<std::uint32_t> speeds, SysError error = kSuccess) {
+    takenSpeeds_ = std::move(speeds);
+    speedRefusal_ = error;
+    if (!takenSpeeds_.empty()) settings_.baudRate = takenSpeeds_.front();
+  }
   // Expectations not yet met.
   std::size_t pendingExpectations() const { return expectations_.size(); }
   // Written bytes that matched no expectation (each run of them, as written).
@@ -168,6 +176,8 @@ class FakeSerialDevice : public SerialDevice {
   Clock streamPeriod_{1};
   Clock streamNext_{0};
   bool outputHeld_ = false;
+  std::vector<std::uint32_t> takenSpeeds_;  // empty: every speed
+  SysError speedRefusal_ = kSuccess;
   Responder responder_;
   std::deque<Expectation> expectations_;
   std::string pendingRequest_;

@@ -22,8 +22,8 @@ std::string windowOpenFailureWithHolders(platform::SysError error,
            platform::portHoldersText(holders) + "!";
   }
   if (reason == PortOpenReason::NotSerialPort && !holders.empty()) {
-    return "Порт используется как терминал процессом "_cp1251 +
-           platform::portHoldersText(holders) + "!";
+    return "Порт используется как терминал процессом "_cp1251 + platform::portHoldersText(holders) +
+           "!";
   }
   std::string text(windowOpenFailureText(reason));
   if (reason == PortOpenReason::Other) text += " " + platform::systemErrorText(error);

@@ -61,8 +61,7 @@ struct ReadCase {
   int waitMs;            // how long it waits for that
 };
 
-class ReadTimeoutContract
-    : public ::testing::TestWithParam<std::tuple<Backend, ReadCase>> {};
+class ReadTimeoutContract : public ::testing::TestWithParam<std::tuple<Backend, ReadCase>> {};
 
 // Test names show the backend and the case.
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);

@@ -1,4 +1,6 @@
 // The contract cases against the fake device and against the POSIX backend on a pseudo-terminal.
+#include "serial_device_contract.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 
 #include "platform/fake/fake_serial_device.h"
 #include "platform/posix/posix_serial_ports.h"
-#include "serial_device_contract.h"
 #include "testsupport/pty_master.h"
 
 namespace contract {

@@ -51,6 +51,11 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A port that is not there (an adapter unplugged): a one-line message and exit status 1.
+struct AbsentPort : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct GlobalOptions {
   bool json = false;
   bool trace = false;
@@ -129,9 +134,8 @@ std::string Run::portName(const std::string& argument) const {
   const std::optional<std::string> linked = platform::portDeviceClass().portNameOf(argument);
   // udev takes the link away with the adapter: the port is absent, whatever its name's length.
   if (!linked && isAdapterAlias(argument, platform::deviceNamePrefix())) {
-    throw std::runtime_error(argument + ": " +
-                             platform::portOpenFailureText(platform::kErrorNotFound) +
-                             ": check the adapter's cable");
+    throw AbsentPort(argument + ": " + platform::portOpenFailureText(platform::kErrorNotFound) +
+                     ": check the adapter's cable");
   }
   const std::string given = linked.value_or(argument);
   std::string error;
@@ -471,6 +475,9 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   } catch (const UsageError& e) {
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;
+  } catch (const AbsentPort& e) {
+    err << "speedconf-cli: " << terminalText(e.what()) << '\n';
+    return kExitNothingFound;
   } catch (const std::exception& e) {
     err << "speedconf-cli: internal error: " << terminalText(firstLine(e.what())) << '\n';
     return kExitInternalError;

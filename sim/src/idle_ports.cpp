@@ -11,7 +11,7 @@
 
 namespace sim {
 
-BusyPort::BusyPort() : pty_(std::make_unique<PtyEnd>()) {
+BusyPort::BusyPort() : pty_(std::make_unique<PtyEnd>(PtyEnd::Opens::Ignored)) {
   // Its own open file description: an exclusive open elsewhere sees the flock and gives up.
   holder_ = ::open(("/dev/" + pty_->name()).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (holder_ < 0 || flock(holder_, LOCK_EX | LOCK_NB) != 0) {
@@ -25,7 +25,7 @@ BusyPort::~BusyPort() {
 
 const std::string& BusyPort::portName() const { return pty_->name(); }
 
-SilentPort::SilentPort() : pty_(std::make_unique<PtyEnd>()) {}
+SilentPort::SilentPort() : pty_(std::make_unique<PtyEnd>(PtyEnd::Opens::Ignored)) {}
 SilentPort::~SilentPort() = default;
 const std::string& SilentPort::portName() const { return pty_->name(); }
 

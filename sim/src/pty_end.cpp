@@ -12,7 +12,7 @@
 
 namespace sim {
 
-PtyEnd::PtyEnd() {
+PtyEnd::PtyEnd(Opens opens) {
   platform::posix::PseudoTerminal terminal;
   if (const auto error = platform::posix::openPseudoTerminal(terminal)) {
     throw std::system_error(static_cast<int>(error), std::generic_category(), "pseudo-terminal");
@@ -20,11 +20,13 @@ PtyEnd::PtyEnd() {
   master_ = terminal.master;
   name_ = terminal.slaveName;
   // Watched from the start, so that no open between a hang-up and the wait goes unseen.
-  opens_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (opens_ < 0 || inotify_add_watch(opens_, ("/dev/" + name_).c_str(), IN_OPEN) < 0) {
-    const int error = errno;
-    vanish();
-    throw std::system_error(error, std::generic_category(), "watching a pseudo-terminal");
+  if (opens == Opens::Watched) {
+    opens_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opens_ < 0 || inotify_add_watch(opens_, ("/dev/" + name_).c_str(), IN_OPEN) < 0) {
+      const int error = errno;
+      vanish();
+      throw std::system_error(error, std::generic_category(), "watching a pseudo-terminal");
+    }
   }
   // Raw from the start, so nothing the register sends is echoed back before a tool opens; the
   // master's termios calls set the slave side's line.
@@ -38,6 +40,7 @@ PtyEnd::PtyEnd() {
 PtyEnd::~PtyEnd() { vanish(); }
 
 bool PtyEnd::awaitOpen(int stopEvent) const {
+  if (opens_ < 0) return false;
   pollfd entries[2] = {{opens_, POLLIN, 0}, {stopEvent, POLLIN, 0}};
   while (poll(entries, 2, -1) < 0) {
     if (errno != EINTR) return false;

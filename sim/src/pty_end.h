@@ -9,7 +9,11 @@ namespace sim {
 // live with the master between the tool's opens.
 class PtyEnd {
  public:
-  PtyEnd();  // throws std::system_error when the system has no pseudo-terminal to give
+  // Throws std::system_error when the system has no pseudo-terminal to give. Only an end that
+  // waits for the tool's opens (awaitOpen) watches them: each watch is an inotify instance, of
+  // which a user may have only a few hundred, and a scan's benchmark has a thousand silent ports.
+  enum class Opens { Watched, Ignored };
+  explicit PtyEnd(Opens opens = Opens::Watched);
   ~PtyEnd();
   PtyEnd(const PtyEnd&) = delete;
   PtyEnd& operator=(const PtyEnd&) = delete;
@@ -17,7 +21,7 @@ class PtyEnd {
   int master() const { return master_; }
   const std::string& name() const { return name_; }
   // While nobody has the slave side open the master reads as hung up: waits until a tool opens
-  // it. False when `stopEvent` is signalled first, or the wait fails.
+  // it. False when `stopEvent` is signalled first, or the wait fails (or opens are not watched).
   bool awaitOpen(int stopEvent) const;
   // Closes the line: the tool's end hangs up.
   void vanish();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,6 +63,10 @@ struct ReadCase {
 };
 
 class ReadTimeoutContract : public ::testing::TestWithParam<std::tuple<Backend, ReadCase>> {};
+
+// What a test's log shows of its parameters: their names, not their bytes.
+inline void PrintTo(const Backend& backend, std::ostream* out) { *out << backend.name; }
+inline void PrintTo(const ReadCase& readCase, std::ostream* out) { *out << readCase.name; }
 
 // Test names show the backend and the case.
 std::string backendName(const ::testing::TestParamInfo<Backend>& info);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -88,7 +89,8 @@ class Run {
   int ports(bool identities);
   int scan(const std::vector<std::string>& arguments, bool sequential);
   int info(const std::string& argument, int speed);
-  int setSpeed(const std::string& argument, int speed, int to, bool verify);
+  int setSpeed(const std::string& argument, int speed, int to, bool verify,
+               std::chrono::seconds checkWait);
   // A command's exit status, not 0 when the trace file lost records (told once, here).
   int withTraceChecked(int status);
 
@@ -277,11 +279,12 @@ int Run::info(const std::string& argument, int speed) {
   return report.outcome == engine::Outcome::Found ? kExitDone : kExitNothingFound;
 }
 
-int Run::setSpeed(const std::string& argument, int speed, int to, bool verify) {
+int Run::setSpeed(const std::string& argument, int speed, int to, bool verify,
+                  std::chrono::seconds checkWait) {
   reglink::RegisterLink link(platform::systemSerialPorts());
   link.setLineObserver(lineObserver());
-  engine::SpeedChangeRequest request{portName(argument), speed, std::to_string(to),
-                                     options_.password, verify};
+  engine::SpeedChangeRequest request{portName(argument), speed,  std::to_string(to),
+                                     options_.password,  verify, checkWait};
   const engine::SpeedChangeReport report = engine::changeSpeed(link, request);
   // A register that took its new speed but does not answer at it is a failure as well: the till
   // cannot reach it as it stands.
@@ -433,6 +436,15 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   bool noVerify = false;
   setSpeed->add_flag("--no-verify", noVerify,
                      "Do not check that the register answers at its new speed afterwards");
+  // A register that restarts its line after the change may need longer than the default.
+  int checkWaitSeconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(engine::kDefaultCheckWait).count());
+  setSpeed
+      ->add_option("--check-wait", checkWaitSeconds,
+                   "How long, in seconds, the check after the change asks where the register "
+                   "answers")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 120));
 
   auto* traceCommand = app.add_subcommand("trace", "Read a trace file");
   traceCommand->require_subcommand(0, 1);
@@ -470,7 +482,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       if (app.got_subcommand(ports)) return run.ports(portsLong);
       if (app.got_subcommand(scan)) return run.scan(scanPorts, sequential);
       if (app.got_subcommand(info)) return run.info(infoPort, infoSpeed);
-      return run.setSpeed(setPort, setFrom, setTo, !noVerify);
+      return run.setSpeed(setPort, setFrom, setTo, !noVerify,
+                          std::chrono::seconds(checkWaitSeconds));
     }());
   } catch (const UsageError& e) {
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';

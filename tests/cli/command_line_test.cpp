@@ -472,6 +472,7 @@ TEST(CommandLine, BadUsageIsExitTwoWithOneLine) {
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "fast"},
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "0"},
       {"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
+      {"set-speed", "pts/999999", "--speed", "9600", "--to", "19200", "--check-wait", "0"},
       {"trace"},
       {"trace", "list"},
       {"set-speed", "../etc/passwd", "--speed", "9600", "--to", "19200"},

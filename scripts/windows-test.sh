@@ -264,11 +264,13 @@ wine "$installed/speedconf-cli.exe" --version | tr -d '\r' | grep -q "$version" 
 wine "$installed/speedconf-cli.exe" ports | tr -d '\r' | grep -qx COM9 ||
   fail "the installed speedconf-cli.exe did not list the ports"
 if [ -f "$installed/speedconf.exe" ]; then
-  # Qt would answer --version in a message box, which nobody would close here.
-  QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES=1 timeout 120 wine "$installed/speedconf.exe" --version \
-    >"$work/window-version.txt" 2>&1 || true
-  tr -d '\r' <"$work/window-version.txt" | grep -q "$version" ||
-    { cat "$work/window-version.txt" >&2; fail "the installed speedconf.exe did not start"; }
+  # A window program has no console: Qt answers --version in a message box, closed here.
+  timeout 120 wine "$installed/speedconf.exe" --version >"$work/window-version.txt" 2>&1 &
+  version_run=$!
+  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^speedconf$' | head -n1) || box=
+  [ -z "$box" ] || xdotool windowfocus --sync "$box" key Return
+  wait "$version_run" || box=
+  [ -n "$box" ] || { cat "$work/window-version.txt" >&2; fail "the installed speedconf.exe did not start"; }
 fi
 # The uninstaller runs on from a copy of itself in the temporary folder: its end is awaited.
 timeout 300 wine "$installed/uninstall.exe" /S >>"$work/installer.log" 2>&1 || fail "the uninstaller failed"

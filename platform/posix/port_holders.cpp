@@ -44,7 +44,8 @@ std::vector<long> lockHolders(const struct stat& file) {
 // namespace may have a /dev/pts/1 of its own.
 std::vector<long> openers(const PortTarget& node) {
   std::vector<long> pids;
-  for (const ProcessRecord& process : *currentProcesses()) {
+  const auto processes = currentProcesses();
+  for (const ProcessRecord& process : *processes) {
     for (const DeviceLink& link : process.devices) {
       if (link.target != node.path) continue;
       const std::string path = "/proc/" + std::to_string(process.pid) + "/fd/" + link.fd;

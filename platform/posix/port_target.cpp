@@ -89,7 +89,8 @@ bool isSerialLine(dev_t device, const std::string& ttyDrivers, const std::string
 std::vector<PortHolder> terminalUsers(dev_t device) {
   std::vector<PortHolder> users;
   std::vector<long> sessions;
-  for (const ProcessRecord& process : *currentProcesses()) {
+  const auto processes = currentProcesses();
+  for (const ProcessRecord& process : *processes) {
     if (!process.terminal || process.terminal->terminal != device) continue;
     const long session = process.terminal->session;
     if (std::find(sessions.begin(), sessions.end(), session) != sessions.end()) continue;

@@ -34,6 +34,8 @@ struct ProcessRecord {
 // Every visible process, read in one pass over /proc that began after this call did, so nothing
 // that happened before the call is missed. Calls that come while a pass runs share the next one:
 // a scan of a thousand ports opens six thousand times, and each pass reads thousands of links.
+// Keep the pointer while reading the table: `for (... : *currentProcesses())` drops it at once,
+// and a pass that ends meanwhile in another thread then frees the table under the loop.
 std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses();
 
 }  // namespace platform::posix

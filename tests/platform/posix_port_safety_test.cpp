@@ -16,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <thread>
 
 #include "platform/port_open_failure.h"
+#include "port_holders.h"
 #include "port_target.h"
 #include "pty_fixture.h"
 
@@ -337,6 +339,23 @@ TEST(SerialLine, WithoutTheDriverTableOnlyBoundTtysAndPseudoTerminalsPass) {
               c.serial);
   }
   fs::remove_all(root);
+}
+
+// A scan opens every port at once and each open reads the process table. A pass that ends in
+// one thread must not free the table another is still reading (the sanitizer builds watch this).
+TEST_F(PtyTest, PortsCheckedAtOnceEachKeepTheirProcessTable) {
+  struct stat node {};
+  ASSERT_EQ(::stat(devicePath().c_str(), &node), 0);
+  std::vector<std::thread> checks;
+  for (int thread = 0; thread < 8; ++thread) {
+    checks.emplace_back([&] {
+      for (int round = 0; round < 25; ++round) {
+        EXPECT_TRUE(platform::posix::terminalUsers(node.st_rdev).empty());
+        EXPECT_TRUE(platform::posix::findPortHolders(lockDir_, devicePath()).empty());
+      }
+    });
+  }
+  for (std::thread& check : checks) check.join();
 }
 
 }  // namespace

@@ -85,10 +85,10 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
 
   # The simulator runs natively: a Windows program cannot make pseudo-terminals. Its own small
   # build, so that nothing of the window's or the tests' set-up stands in its way.
-  part "native build of regsim"
+  part "native build of regsim and line-peer"
   quiet cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPEEDCONF_WITH_QT=OFF \
     -DSPEEDCONF_BUILD_TESTS=OFF -DSPEEDCONF_BUILD_BENCH=OFF
-  quiet cmake --build build/windows-host --target regsim -j2
+  quiet cmake --build build/windows-host --target regsim line-peer -j2
 
   part "cross build ($preset)"
   quiet cmake --preset "$preset" ${SPEEDCONF_QT_MINGW_DIR:+-DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR"}
@@ -194,6 +194,18 @@ for name in "${!com_port[@]}"; do
   ln -sfn "${com_port[$name]}" "$WINEPREFIX/dosdevices/${name,,}"
 done
 wine regedit /S "$(winepath -w "$work/ports.reg")" >>"$work/wineboot.log" 2>&1
+
+# A bare line for the serial device contract: line-peer links a fresh pseudo-terminal at COM20
+# for each test and plays its far end, told what to do over a loopback socket.
+build/windows-host/sim/line-peer "$WINEPREFIX/dosdevices/com20" >"$work/line-peer.out" 2>&1 &
+regsim_pids+=($!)
+for _ in $(seq 50); do
+  [ -s "$work/line-peer.out" ] && break
+  sleep 0.1
+done
+line_peer_port=$(head -n1 "$work/line-peer.out")
+[[ $line_peer_port =~ ^[0-9]+$ ]] || { cat "$work/line-peer.out" >&2; fail "line-peer printed no port"; }
+export SPEEDCONF_WINE_LINE_PEER="COM20:$line_peer_port"
 
 build=$SPEEDCONF_WINDOWS_BUILD
 cli=$build/cli/speedconf-cli.exe

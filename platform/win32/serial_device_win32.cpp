@@ -42,6 +42,9 @@ class Win32SerialDevice final : public SerialDevice {
   SysError setCommState(const LineSettings& settings) override {
     DCB dcb{};
     if (const SysError error = readDcb(dcb)) return error;
+    // Refused here, not left to the driver: a lax one (Wine's too) takes speed 0, which hangs the
+    // line up, and half stop bits with eight data bits.
+    if (!isPossibleLine(settings)) return kErrorInvalidArgument;
     dcb.BaudRate = settings.baudRate;
     dcb.ByteSize = settings.byteSize;
     dcb.Parity = settings.parity;

@@ -30,6 +30,8 @@ class LinePeer {
   virtual std::string received() = 0;
   // The other end goes away.
   virtual void hangUp() = 0;
+  // Whether the device sees that as a failed read; Wine reads a closed pseudo-terminal as silence.
+  virtual bool seesHangUp() const { return true; }
   // How far past its bound a wait may end: nothing on a virtual clock, a busy machine's delays
   // on a real one.
   virtual std::chrono::milliseconds slack() const = 0;
@@ -37,6 +39,7 @@ class LinePeer {
 
 struct Backend {
   const char* name;
+  // Null where this backend has no line to test on here (the test skips).
   std::function<std::unique_ptr<LinePeer>()> make;
 };
 
@@ -46,7 +49,10 @@ std::chrono::milliseconds since(const platform::SerialDevice& device,
 
 class SerialDeviceContract : public ::testing::TestWithParam<Backend> {
  protected:
-  void SetUp() override { peer_ = GetParam().make(); }
+  void SetUp() override {
+    peer_ = GetParam().make();
+    if (!peer_) GTEST_SKIP() << "no line for " << GetParam().name << " here";
+  }
   platform::SerialDevice& device() { return peer_->device(); }
   std::unique_ptr<LinePeer> peer_;
 };

@@ -29,6 +29,11 @@ void TForm1::Button4Click(QObject*) {
       app::showMessage(
           this, app::fromCp1251(last.ok ? engine::windowAnswersAtText(report.to) : last.message));
     }
+    // The entry follows the register to where the check found it: the next change opens there.
+    if (report.answersAt && *report.answersAt != record->Speed) {
+      record->Speed = *report.answersAt;
+      static_cast<app::RegisterEntry*>(entry)->refreshText();
+    }
     return;
   }
   record->Speed = report.to;

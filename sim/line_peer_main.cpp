@@ -118,8 +118,8 @@ class LineSession {
         std::size_t count = 0;
         words >> milliseconds >> count;
         if (input.size() < end + 1 + count) return true;  // its bytes are still on their way
-        due_.push_back({Clock::now() + std::chrono::milliseconds(milliseconds),
-                        input.substr(end + 1, count)});
+        due_.push_back(
+            {Clock::now() + std::chrono::milliseconds(milliseconds), input.substr(end + 1, count)});
         input.erase(0, end + 1 + count);
         sendDueBytes();
         if (!reply("OK")) return false;
@@ -149,9 +149,8 @@ class LineSession {
   void sendDueBytes() {
     const auto now = Clock::now();
     while (!due_.empty()) {
-      const auto first = std::min_element(due_.begin(), due_.end(), [](auto& a, auto& b) {
-        return a.due < b.due;
-      });
+      const auto first = std::min_element(due_.begin(), due_.end(),
+                                          [](auto& a, auto& b) { return a.due < b.due; });
       if (first->due > now) return;
       if (terminal_.master >= 0) writeAll(terminal_.master, first->bytes);
       due_.erase(first);

@@ -128,8 +128,10 @@ class SpeedChangeTest : public QObject {
     if (sends27 && !tookIt) asked.push_back(0x80);  // silent at the new speed, then the old
     QCOMPARE(f.commands(), asked);
     QVERIFY(!f.reg.isOpen());
-    QCOMPARE(f.w.entries("ListBox2"), QStringList({"reg;4800;MODEL;"}));
-    QCOMPARE(f.w.form.CurrentRegister->Speed, 4800);
+    // The entry shows where the register answers now, so that the next change opens there.
+    const int now = tookIt ? 9600 : 4800;
+    QCOMPARE(f.w.entries("ListBox2"), QStringList({QStringLiteral("reg;%1;MODEL;").arg(now)}));
+    QCOMPARE(f.w.form.CurrentRegister->Speed, now);
   }
 
   // Its settings took, so the entry shows the new speed; one more message says it is not there.

@@ -32,7 +32,8 @@ class WineLinePeer : public contract::LinePeer {
     address.sin_family = AF_INET;
     address.sin_port = ::htons(tcpPort);
     address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-    if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      return false;
     if (readLine() != "READY") return false;
     platform::SysError error = platform::kSuccess;
     device_ = platform::systemSerialPorts().open(

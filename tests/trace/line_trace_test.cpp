@@ -164,6 +164,8 @@ TEST(LineTrace, NoCodeIsClaimedForARejectedOrUnansweredExchange) {
     LineTrace trace({&list}, kAnchor);
     DiagnosticAnswer answer;  // ErrorCode still holds an earlier "0000"
     answer.result.Flags = flag;
+    answer.result.Answer =
+        flag == reglink::CR_NO_ANSWER ? reglink::ANSWER_NOTHING : reglink::ANSWER_NAK;
     answer.result.FieldCount = 0;
     trace.opened("ttyS1", 4800, kStart);
     trace.exchangeDone(answer.result, kStart);
@@ -200,6 +202,7 @@ TEST(LineTrace, ThePasswordIsMaskedWhereverItShowsUnlessKept) {
     receive(trace, before + request, kStart, milliseconds{0});
     reglink::TCommandResult echo{};
     echo.Flags = reglink::CR_BAD_CHECKSUM;
+    echo.Answer = reglink::ANSWER_ECHO;
     std::snprintf(echo.ErrorCode, sizeof echo.ErrorCode, "538164");
     trace.exchangeDone(echo, kStart);
 
@@ -209,6 +212,7 @@ TEST(LineTrace, ThePasswordIsMaskedWhereverItShowsUnlessKept) {
     EXPECT_EQ(records[2].bytes, masked ? maskedRequest : request);
     EXPECT_EQ(records[3].bytes + records[4].bytes, before + (masked ? maskedRequest : request));
     EXPECT_EQ(records[5].code, masked ? "******" : "538164");
+    EXPECT_EQ(records[5].outcome, "echo");
     for (std::size_t i = 1; i < records.size(); ++i) {
       EXPECT_EQ(records[i].masked, masked && i != 3) << i;  // the run before the echo: none
     }

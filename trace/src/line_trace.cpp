@@ -14,11 +14,22 @@ namespace {
 
 constexpr std::uint8_t kSyn = 0x16;
 
-std::string_view outcomeOf(std::uint32_t flags) {
-  if (flags & reglink::CR_NO_ANSWER) return "no answer";
-  if (flags & reglink::CR_REJECTED) return "rejected";
-  if (flags & reglink::CR_BAD_CHECKSUM) return "bad checksum";
-  return "answer";
+// What the line brought, in the link's own verdict, so that a trace tells an echo or a frame cut
+// short from silence, as the verdict on the port does.
+std::string_view outcomeOf(std::uint8_t answer) {
+  static constexpr std::string_view kNames[] = {
+      /* ANSWER_FRAME */ "answer",
+      /* ANSWER_BAD_CHECKSUM */ "bad checksum",
+      /* ANSWER_NAK */ "rejected",
+      /* ANSWER_OTHER_COMMAND */ "other command",
+      /* ANSWER_LATE */ "late answer",
+      /* ANSWER_ECHO */ "echo",
+      /* ANSWER_CUT_SHORT */ "cut short",
+      /* ANSWER_NOISE */ "no frame",
+      /* ANSWER_SYN_ONLY */ "SYN only",
+      /* ANSWER_NOTHING */ "no answer",
+  };
+  return answer < std::size(kNames) ? kNames[answer] : "no frame";
 }
 
 std::string_view endOf(std::uint8_t exchangeEnd) {
@@ -138,7 +149,7 @@ void LineTrace::exchangeDone(const reglink::TCommandResult& result, Clock::time_
   TraceRecord exchange = record(link, TraceEvent::Exchange, at);
   exchange.command = result.Command;
   exchange.name = toUtf8(result.Name ? result.Name : "");
-  exchange.outcome = outcomeOf(result.Flags);
+  exchange.outcome = outcomeOf(result.Answer);
   // A NAK carries no code; what ErrorCode holds then is not this answer's.
   if (!(result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED))) {
     exchange.code = toUtf8(result.ErrorCode);

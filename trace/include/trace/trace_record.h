@@ -26,8 +26,10 @@ struct TraceRecord {
   std::string name;  // the command's display name
   std::string code;  // the answer's result code, "0000" for success; empty without an answer
   std::vector<std::string> fields;
-  std::string outcome;  // "answer", "no answer", "rejected" or "bad checksum"
-  std::string end;      // how the wait ended: "answered", "silence", "never quiet", ...
+  // What the line brought: "answer", "bad checksum", "rejected", "other command", "late answer",
+  // "echo", "cut short", "no frame", "SYN only" or "no answer".
+  std::string outcome;
+  std::string end;  // how the wait ended: "answered", "silence", "never quiet", ...
   std::uint32_t synCount = 0;
 
   // The register's password was replaced by '*' in the bytes or the code (see PasswordInTrace).

@@ -1,7 +1,7 @@
 #include "demo_mode.h"
 
-#include "platform/memory_port_device_class.h"
-#include "platform/port_device_class.h"
+#include "platform/serial/memory_port_device_class.h"
+#include "platform/serial/port_device_class.h"
 #include "sim/demo_set.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 #include "Unit1.h"
 #include "message_box.h"
-#include "platform/port_device_class.h"
+#include "platform/serial/port_device_class.h"
 #include "portcontrol/port_control.h"
 #include "text_edge.h"
 #include "ui_Unit1.h"

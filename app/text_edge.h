@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 // The window is where code-page 1251 texts meet Qt's Unicode strings.
 namespace app {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "link/reglink.h"
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/serial/posix/pseudo_terminal.h"
 
 namespace {
 

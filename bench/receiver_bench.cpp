@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "link/reglink.h"
-#include "platform/fake/fake_serial_device.h"
+#include "platform/serial/fake/fake_serial_device.h"
 #include "sim/frames.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/port_scan.h"
-#include "platform/open_files.h"
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/open_files.h"
 #include "sim/sim.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "cli/command_line.h"
-#include "platform/open_files.h"
-#include "platform/terminal.h"
+#include "platform/system/open_files.h"
+#include "platform/system/terminal.h"
 
 int main(int argc, char** argv) {
   const platform::Utf8StandardStreams consoles;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 namespace cli {
 

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "cli/terminal_text.h"
-#include "platform/cp1251.h"
-#include "platform/port_open_failure.h"
+#include "platform/serial/port_open_failure.h"
+#include "platform/text/cp1251.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "link/reglink.h"
-#include "platform/fake/fake_serial_device.h"
+#include "platform/serial/fake/fake_serial_device.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/serial/posix/pseudo_terminal.h"
 
 namespace {
 

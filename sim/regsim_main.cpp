@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 #include "sim/sim.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QVariant>
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace designtime {
 

@@ -5,7 +5,7 @@
 #include <QDesignerFormWindowInterface>
 #include <QMetaProperty>
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace designerplugin {
 namespace {

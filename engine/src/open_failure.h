@@ -5,7 +5,7 @@
 
 #include "engine/outcome_catalogue.h"
 #include "link/register_link.h"
-#include "platform/port_open_failure.h"
+#include "platform/serial/port_open_failure.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace engine {
 

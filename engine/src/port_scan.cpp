@@ -4,7 +4,7 @@
 #include <atomic>
 #include <system_error>
 
-#include "platform/open_files.h"
+#include "platform/system/open_files.h"
 
 namespace engine {
 

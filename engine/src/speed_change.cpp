@@ -6,7 +6,7 @@
 #include "engine/register_params.h"
 #include "observed_exchange.h"
 #include "open_failure.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 #include "engine/window_texts.h"
 
-#include "platform/cp1251.h"
-#include "platform/port_open_failure.h"
+#include "platform/serial/port_open_failure.h"
+#include "platform/text/cp1251.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace reglink {
 namespace {

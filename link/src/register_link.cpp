@@ -5,7 +5,7 @@
 #include "bounded_copy.h"
 #include "link/exchange_bounds.h"
 #include "link/run_sequence.h"
-#include "platform/memory_lock.h"
+#include "platform/system/memory_lock.h"
 #include "receiver_code.h"
 #include "request_frame.h"
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/cp1251.h"
-#include "platform/platform_id.h"
-#include "platform/sys_error.h"
+#include "platform/system/platform_id.h"
+#include "platform/system/sys_error.h"
+#include "platform/text/cp1251.h"
 #include "portcontrol/port_name_rule.h"
 
 TPortControl::TPortControl(TComponent* AOwner)

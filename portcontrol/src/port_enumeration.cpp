@@ -1,5 +1,5 @@
-#include "platform/ascii_case.h"
-#include "platform/port_device_class.h"
+#include "platform/serial/port_device_class.h"
+#include "platform/text/ascii_case.h"
 #include "portcontrol/port_control.h"
 
 namespace {

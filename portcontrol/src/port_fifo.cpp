@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/platform_id.h"
+#include "platform/system/platform_id.h"
 #include "portcontrol/port_control.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/ascii_case.h"
-#include "platform/platform_id.h"
-#include "platform/port_device_class.h"
-#include "platform/serial_device.h"
+#include "platform/serial/port_device_class.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/platform_id.h"
+#include "platform/text/ascii_case.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sim/demo_set.h"
 
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace sim {
 

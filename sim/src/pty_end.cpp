@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/serial/posix/pseudo_terminal.h"
 
 namespace sim {
 

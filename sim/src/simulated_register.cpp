@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "line_clock.h"
-#include "platform/posix/termios_settings.h"
+#include "platform/serial/posix/termios_settings.h"
 #include "pty_end.h"
 #include "register_logic.h"
 #include "sim/frames.h"

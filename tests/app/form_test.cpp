@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "application.h"
-#include "platform/memory_port_device_class.h"
+#include "platform/serial/memory_port_device_class.h"
 #include "portcontrol/port_control.h"
 #include "portcontrol/streaming.h"
 #include "window_fixture.h"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fake/fake_serial_device.h"
-#include "platform/serial_device.h"
+#include "platform/serial/fake/fake_serial_device.h"
+#include "platform/serial/serial_device.h"
 #include "testsupport/frames.h"
 
 namespace apptest {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "application.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 #include "window_fixture.h"
 
 using namespace platform::cp1251::literals;

@@ -11,9 +11,9 @@
 #include "Unit1.h"
 #include "link/reglink.h"
 #include "message_box.h"
-#include "platform/memory_port_device_class.h"
-#include "platform/platform_id.h"
-#include "platform/port_device_class.h"
+#include "platform/serial/memory_port_device_class.h"
+#include "platform/serial/port_device_class.h"
+#include "platform/system/platform_id.h"
 #include "scripted_register.h"
 
 namespace apptest {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/platform_id.h"
-#include "platform/posix/sysfs_port_device_class.h"
+#include "platform/serial/posix/sysfs_port_device_class.h"
+#include "platform/system/platform_id.h"
 #include "sim/sim.h"
 #include "testsupport/fake_sysfs.h"
 

@@ -9,7 +9,7 @@
 
 #include "cli/terminal_text.h"
 #include "link/error_text.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <QMetaProperty>
 #include <QWidget>
 
-#include "platform/platform_id.h"
+#include "platform/system/platform_id.h"
 #include "ui_port_form.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "designtime/port_control_registration.h"
 #include "designtime/port_editor.h"
 #include "modal_closer.h"
-#include "platform/memory_port_device_class.h"
+#include "platform/serial/memory_port_device_class.h"
 #include "portcontrol/port_control.h"
 
 namespace designtime {

@@ -8,7 +8,7 @@
 #include "component_task_menu.h"
 #include "designtime/port_control_registration.h"
 #include "modal_closer.h"
-#include "platform/memory_port_device_class.h"
+#include "platform/serial/memory_port_device_class.h"
 #include "standin/port_control_icon.h"
 
 namespace designerplugin {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine_fixture.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "link/command_result.h"
-#include "platform/fake/fake_serial_device.h"
+#include "platform/serial/fake/fake_serial_device.h"
 #include "testsupport/device_path.h"
 #include "testsupport/frames.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/reglink.h"
-#include "platform/fake/fake_serial_device.h"
+#include "platform/serial/fake/fake_serial_device.h"
 #include "testsupport/frames.h"
 
 namespace linktest {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "link/reglink.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/process_control.h"
+#include "platform/system/process_control.h"
 
 // Process priority and memory lock as plain state, with a failure to inject per call.
 class FakeProcessControl : public platform::ProcessControl {

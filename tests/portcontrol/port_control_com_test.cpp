@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "link/register_link.h"
-#include "platform/ascii_case.h"
-#include "platform/process_control.h"
+#include "platform/system/process_control.h"
+#include "platform/text/ascii_case.h"
 #include "portcontrol/port_control.h"
 #include "request_frame.h"
 #include "wine_ports.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "fake_process_control.h"
-#include "platform/memory_port_device_class.h"
-#include "platform/platform_id.h"
-#include "platform/posix/termios_settings.h"
+#include "platform/serial/memory_port_device_class.h"
+#include "platform/serial/posix/termios_settings.h"
+#include "platform/system/platform_id.h"
 #include "portcontrol/port_control.h"
 #include "testsupport/pty_master.h"
 

@@ -2,9 +2,9 @@
 
 #include <QMetaEnum>
 
-#include "platform/fake/fake_serial_device.h"
-#include "platform/memory_port_device_class.h"
-#include "platform/platform_id.h"
+#include "platform/serial/fake/fake_serial_device.h"
+#include "platform/serial/memory_port_device_class.h"
+#include "platform/system/platform_id.h"
 #include "portcontrol/port_control.h"
 #include "portcontrol/port_name_rule.h"
 #include "portcontrol/streaming.h"

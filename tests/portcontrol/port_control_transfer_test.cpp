@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "fake_process_control.h"
-#include "platform/fake/fake_serial_device.h"
-#include "platform/platform_id.h"
-#include "platform/sys_error.h"
+#include "platform/serial/fake/fake_serial_device.h"
+#include "platform/system/platform_id.h"
+#include "platform/system/sys_error.h"
 #include "portcontrol/port_control.h"
 #include "testsupport/device_path.h"
 

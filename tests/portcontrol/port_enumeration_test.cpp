@@ -4,10 +4,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/fake/fake_serial_device.h"
-#include "platform/memory_port_device_class.h"
-#include "platform/platform_id.h"
-#include "platform/posix/sysfs_port_device_class.h"
+#include "platform/serial/fake/fake_serial_device.h"
+#include "platform/serial/memory_port_device_class.h"
+#include "platform/serial/posix/sysfs_port_device_class.h"
+#include "platform/system/platform_id.h"
 #include "portcontrol/port_control.h"
 #include "testsupport/fake_sysfs.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/indexed_port_device_list.h"
-#include "platform/platform_id.h"
+#include "platform/serial/indexed_port_device_list.h"
+#include "platform/system/platform_id.h"
+#include "platform/system/win32/registry_key_win32.h"
 #include "portcontrol/port_control.h"
-#include "registry_key_win32.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/memory_port_device_class.h"
-#include "platform/platform_id.h"
+#include "platform/serial/memory_port_device_class.h"
+#include "platform/system/platform_id.h"
 #include "portcontrol/port_control.h"
 
 namespace {

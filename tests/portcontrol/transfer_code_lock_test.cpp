@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fake_process_control.h"
-#include "platform/fake/fake_serial_device.h"
-#include "platform/platform_id.h"
+#include "platform/serial/fake/fake_serial_device.h"
+#include "platform/system/platform_id.h"
 #include "portcontrol/port_control.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "link/reglink.h"
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/command_names.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace trace {
 namespace {

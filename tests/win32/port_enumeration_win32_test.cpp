@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/platform_id.h"
-#include "platform/port_device_class.h"
+#include "platform/serial/port_device_class.h"
+#include "platform/system/platform_id.h"
 #include "wine_ports.h"
 
 namespace {

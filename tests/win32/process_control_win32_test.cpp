@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/process_control.h"
+#include "platform/system/process_control.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/win32/windows_api.h"
 #include "speedconf/version.h"
-#include "windows_api.h"
 
 namespace {
 

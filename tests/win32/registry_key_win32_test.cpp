@@ -1,4 +1,4 @@
-#include "registry_key_win32.h"
+#include "platform/system/win32/registry_key_win32.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "link/reglink.h"
-#include "platform/serial_device.h"
-#include "windows_api.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/win32/windows_api.h"
 #include "wine_ports.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "password_mask.h"
-#include "platform/cp1251.h"
+#include "platform/text/cp1251.h"
 
 namespace trace {
 

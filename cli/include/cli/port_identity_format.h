@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_device_class.h"
+#include "platform/serial/port_device_class.h"
 
 namespace cli {
 

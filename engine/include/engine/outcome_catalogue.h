@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/port_open_failure.h"
+#include "platform/serial/port_open_failure.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/port_search.h"
-#include "platform/serial_device.h"
-#include "platform/thread_group.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/thread_group.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 #include "engine/answer_judgement.h"
 #include "engine/exchange_observer.h"
 #include "link/register_link.h"
-#include "platform/port_open_failure.h"
-#include "platform/sys_error.h"
+#include "platform/serial/port_open_failure.h"
+#include "platform/system/sys_error.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include "link/command_result.h"
 #include "link/line_observer.h"
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 namespace reglink {
 

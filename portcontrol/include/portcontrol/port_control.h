@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/process_control.h"
-#include "platform/registry_key.h"
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
+#include "platform/system/process_control.h"
+#include "platform/system/registry_key.h"
 #include "portcontrol/component.h"
 
 // The time-outs of a port, in milliseconds, as the driver's time-out record holds them; copied

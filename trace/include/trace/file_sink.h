@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/regular_file.h"
+#include "platform/system/regular_file.h"
 #include "trace/trace_record.h"
 
 namespace trace {

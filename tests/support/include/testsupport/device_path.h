@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 namespace testsupport {
 

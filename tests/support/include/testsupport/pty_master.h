@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/pseudo_terminal.h"
+#include "platform/serial/posix/pseudo_terminal.h"
 
 namespace testsupport {
 

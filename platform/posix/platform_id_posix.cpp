@@ -1,7 +1,0 @@
-#include "platform/platform_id.h"
-
-namespace platform {
-
-int systemPlatformId() { return kPlatformOther; }
-
-}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/serial/port_open_failure.h"
+#include "platform/system/sys_error.h"
+
+namespace platform::posix {
+
+// The device behind a port name: its path with every symlink resolved (so that
+// /dev/serial/by-id/... names work), its device number and the node itself (the file system
+// and inode of the path, since another mount namespace may have a /dev/pts/1 of its own).
+struct PortTarget {
+  std::string path;
+  dev_t device = 0;
+  dev_t nodeFileSystem = 0;
+  ino_t nodeInode = 0;
+};
+
+// Decides without opening it whether `deviceName` may be opened as a serial port: a character
+// device of a serial or pseudo-terminal-slave driver, and nobody's terminal (terminalUsers).
+// Opening anything else can have effects of its own (a watchdog starts, a tape rewinds), and
+// writing a request into a terminal would scramble it. kErrorNotSerialPort for such targets;
+// the system's error when the name does not resolve.
+SysError examinePortTarget(std::string_view deviceName, PortTarget& target);
+
+// After opening: the descriptor is still the device examined, a terminal, and not this
+// process's controlling terminal. Decides where /proc could not be read before opening.
+SysError confirmPortTarget(int fd, const PortTarget& target);
+
+// Whether the character device `device` is a serial line: by the tty driver table
+// `ttyDrivers` (type "serial" or "pty:slave"); where that cannot be read, by the device tree
+// below `sysfsRoot`: a pseudo-terminal slave, or a tty whose device is bound to a driver.
+bool isSerialLine(dev_t device, const std::string& ttyDrivers = "/proc/tty/drivers",
+                  const std::string& sysfsRoot = "/sys");
+
+// Who uses the terminal `device` as a terminal: the sessions whose controlling terminal it is
+// (their leaders; the process seen where the leader is not), and this process where its
+// standard input, output or error is that terminal and no session is seen. Empty for a line
+// nobody uses as a terminal.
+std::vector<PortHolder> terminalUsers(dev_t device);
+
+}  // namespace platform::posix

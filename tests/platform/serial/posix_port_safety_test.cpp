@@ -1,0 +1,361 @@
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <thread>
+
+#include "platform/serial/port_open_failure.h"
+#include "port_holders.h"
+#include "port_target.h"
+#include "pty_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PortOpenReason;
+using platform::SysError;
+
+// Things under a device name that are no serial port: each is refused before it is locked,
+// opened or written.
+TEST_F(PtyTest, WhatIsNoSerialPortIsRefusedUntouched) {
+  const fs::path dir = fs::path(lockDir_).parent_path() / ("not-ports-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "kept";
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const int fifoReader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  fs::create_symlink(dir / "file", dir / "link-to-file");
+
+  const std::vector<std::string> paths = {(dir / "file").string(),
+                                          (dir / "folder").string(),
+                                          (dir / "fifo").string(),
+                                          (dir / "link-to-file").string(),
+                                          "/dev/null",
+                                          "/dev/ptmx",
+                                          "/dev/tty"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    SysError error = platform::kSuccess;
+    EXPECT_EQ(ports_->open(path, error), nullptr);
+    EXPECT_EQ(error, platform::kErrorNotSerialPort);
+    EXPECT_EQ(platform::portOpenReason(error), PortOpenReason::NotSerialPort);
+    EXPECT_TRUE(fs::is_empty(lockDir_));
+  }
+  EXPECT_EQ(platform::systemErrorText(platform::kErrorNotSerialPort), "Not a serial port");
+  std::string content;
+  std::ifstream(dir / "file") >> content;
+  EXPECT_EQ(content, "kept");
+  char byte = 0;
+  EXPECT_LE(::read(fifoReader, &byte, 1), 0);
+  ::close(fifoReader);
+  fs::remove_all(dir);
+}
+
+TEST_F(PtyTest, ASymlinkOpensTheDeviceItLeadsTo) {
+  const fs::path link = fs::path(lockDir_).parent_path() / ("by-id-" + std::to_string(getpid()));
+  fs::create_symlink(devicePath(), link);
+  SysError error = platform::kSuccess;
+  auto device = ports_->open(link.string(), error);
+  EXPECT_NE(device, nullptr) << platform::systemErrorText(error);
+  EXPECT_TRUE(fs::exists(lockFilePath()));  // named after the device, not the link
+  fs::remove(link);
+}
+
+TEST_F(PtyTest, TheLineGetsBackTheSettingsItHadAtOpen) {
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty_.fd(), &before), 0);  // a fresh terminal: line editing, echo
+  auto device = openDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->setCommState(platform::LineSettings{115200, 8, 0, 2, 1, 2, true}),
+            platform::kSuccess);
+  termios during{};
+  ASSERT_EQ(tcgetattr(pty_.fd(), &during), 0);
+  EXPECT_FALSE(sameLine(before, during));
+  ASSERT_EQ(device->close(), platform::kSuccess);
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty_.fd(), &after), 0);
+  EXPECT_TRUE(sameLine(before, after));
+}
+
+// Every way an open fails names its reason. Each case runs in a child of its own, which may
+// drop privileges or run out of descriptors; its exit status is the reason, 99 for success.
+TEST_F(PtyTest, OpenFailuresSayWhy) {
+  const passwd* nobody = getpwnam("nobody");
+  struct Case {
+    const char* name;
+    std::function<bool()> prepare;  // false: the case cannot run here
+    std::string path;
+    PortOpenReason reason;
+  };
+  std::unique_ptr<platform::SerialDevice> first;
+  const Case cases[] = {
+      {"absent", [] { return true; }, "/dev/pts/no-such-port", PortOpenReason::Absent},
+      {"not a serial port", [] { return true; }, "/dev/null", PortOpenReason::NotSerialPort},
+      {"busy", [&] { return (first = openDevice()) != nullptr; }, devicePath(),
+       PortOpenReason::Busy},
+      {"permission denied",
+       [&] {
+         return nobody != nullptr && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+       },
+       devicePath(), PortOpenReason::PermissionDenied},
+      {"out of resources",
+       [&] {
+         // The sanitizers' first type checks on the way through an open need descriptors of
+         // their own: a first open makes them while there are some.
+         SysError warmUp = platform::kSuccess;
+         if (ports_->open(devicePath(), warmUp) == nullptr) return false;
+         const int next = dup(0);
+         close(next);
+         const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+         return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+       },
+       devicePath(), PortOpenReason::OutOfResources},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int status = inChild([&] {
+      if (!c.prepare()) return 98;
+      SysError error = platform::kSuccess;
+      const bool opened = ports_->open(c.path, error) != nullptr;
+      first.reset();  // its exclusive flag goes with it, as the next case needs
+      return opened ? 99 : static_cast<int>(platform::portOpenReason(error));
+    });
+    if (status == 98) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": needs root and the user nobody\n";
+      continue;
+    }
+    EXPECT_EQ(status, static_cast<int>(c.reason));
+  }
+  EXPECT_NE(platform::portOpenFailureText(EACCES).find("dialout"), std::string::npos);
+}
+
+// A child process that does something to the port and then waits to be killed, named "holder".
+class Holder {
+ public:
+  explicit Holder(const std::function<void()>& hold) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_NAME, "holder");
+      hold();
+      (void)!::write(ready[1], "!", 1);
+      pause();
+      _exit(0);
+    }
+    char signal = 0;
+    EXPECT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+  }
+  ~Holder() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A child holds the port one way or another: the port is busy, nothing reaches the line, its
+// settings stay, and the holders name the child.
+TEST_F(PtyTest, APortAnotherProcessHoldsIsBusyAndUntouched) {
+  const auto openSlave = [&] { return ::open(devicePath().c_str(), O_RDWR | O_NOCTTY); };
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+  };
+  const Case cases[] = {
+      {"lock file", [&] { std::ofstream(lockFilePath()) << std::setw(10) << getpid() << '\n'; }},
+      {"flock", [&] { flock(openSlave(), LOCK_EX); }},
+      {"open descriptor", [&] { openSlave(); }},
+      {"exclusive", [&] { ioctl(openSlave(), TIOCEXCL); }},
+  };
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty_.fd(), &before), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Holder holder(c.hold);
+
+    SysError error = platform::kSuccess;
+    EXPECT_EQ(ports_->open(devicePath(), error), nullptr);
+    EXPECT_EQ(platform::portOpenReason(error), PortOpenReason::Busy);
+    const std::vector<platform::PortHolder> holders = ports_->holders(devicePath());
+    EXPECT_EQ(holders, (std::vector<platform::PortHolder>{{holder.pid(), "holder"}}));
+    EXPECT_EQ(platform::portOpenFailureText(error, holders),
+              "held by " + std::to_string(holder.pid()) + " (holder)");
+    EXPECT_EQ(readMaster(), "");
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty_.fd(), &after), 0);
+    EXPECT_TRUE(sameLine(before, after));
+    fs::remove(lockFilePath());
+  }
+}
+
+// TIOCEXCL outlives the descriptor that set it. Set by a process that is gone, or one that
+// /proc does not show, it still keeps the port, root included, and it stays set: only our own
+// is ours to clear.
+TEST_F(PtyTest, AnExclusiveFlagSetByAnotherProcessKeepsThePortAndStays) {
+  const int other = ::open(devicePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
+  ::close(other);
+  ASSERT_TRUE(exclusiveFlagSet());
+
+  SysError error = platform::kSuccess;
+  EXPECT_EQ(ports_->open(devicePath(), error), nullptr);
+  EXPECT_EQ(error, platform::kErrorHeldExclusively);
+  EXPECT_EQ(platform::portOpenReason(error), PortOpenReason::Busy);
+  EXPECT_EQ(platform::portOpenFailureText(error, ports_->holders(devicePath())),
+            "held exclusively by another process");
+  EXPECT_EQ(readMaster(), "");
+  EXPECT_TRUE(exclusiveFlagSet());
+  EXPECT_TRUE(fs::is_empty(lockDir_));
+}
+
+TEST_F(PtyTest, OurOwnExclusiveFlagGoesWithTheClose) {
+  auto device = openDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(exclusiveFlagSet());
+  ASSERT_EQ(device->close(), platform::kSuccess);
+  EXPECT_FALSE(exclusiveFlagSet());
+}
+
+// A terminal in use is never opened: a session's controlling terminal (a login shell, a getty),
+// or one this process reads or writes as its standard streams, as a program started with setsid
+// from a shell does. Decided before anything is locked, opened or written.
+TEST_F(PtyTest, ATerminalInUseIsNeverOpened) {
+  const auto takeAsTerminal = [&] {
+    // Opened without O_NOCTTY by a session leader, the terminal becomes its own.
+    setsid();
+    ::open(devicePath().c_str(), O_RDWR);
+  };
+  const auto asStream = [&](int stream) {
+    return [&, stream] {
+      setsid();  // no controlling terminal at all
+      const int fd = ::open(devicePath().c_str(), O_RDWR | O_NOCTTY);
+      dup2(fd, stream);
+      ::close(fd);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> other;  // what another process does first, if anything
+    std::function<void()> self;   // what the process that opens does first
+    bool otherIsUser;             // the message names the other process, else the opener
+  };
+  const Case cases[] = {
+      {"another session's terminal", takeAsTerminal, [] {}, true},
+      {"our controlling terminal", [] {}, takeAsTerminal, false},
+      {"our standard input", [] {}, asStream(STDIN_FILENO), false},
+      {"our standard output", [] {}, asStream(STDOUT_FILENO), false},
+      {"our standard error", [] {}, asStream(STDERR_FILENO), false},
+  };
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty_.fd(), &before), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Holder other(c.other);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const int status = inChild([&] {
+      c.self();
+      SysError error = platform::kSuccess;
+      if (ports_->open(devicePath(), error) != nullptr) return 1;
+      const std::string text = platform::portOpenFailureText(error, ports_->holders(devicePath()));
+      (void)!::write(report[1], text.data(), text.size());
+      return error == platform::kErrorNotSerialPort ? 0 : 2;
+    });
+    ::close(report[1]);
+    char text[256] = {};
+    (void)!::read(report[0], text, sizeof text - 1);
+    ::close(report[0]);
+    EXPECT_EQ(status, 0);
+    // The opener ran as the child whose PID inChild does not tell: its name is this program's.
+    const std::string expected = "in use as a terminal by ";
+    EXPECT_EQ(std::string(text).substr(0, expected.size()), expected) << text;
+    if (c.otherIsUser) {
+      EXPECT_EQ(std::string(text), expected + std::to_string(other.pid()) + " (holder)");
+    }
+    EXPECT_TRUE(fs::is_empty(lockDir_));
+    EXPECT_EQ(readMaster(), "");
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty_.fd(), &after), 0);
+    EXPECT_TRUE(sameLine(before, after));
+  }
+}
+
+// Without the kernel's table of tty drivers a device is a serial line only by what the device
+// tree says of it: allowed by what it is, never by a list of what it is not.
+TEST(SerialLine, WithoutTheDriverTableOnlyBoundTtysAndPseudoTerminalsPass) {
+  const fs::path root = fs::temp_directory_path() / ("sysfs-" + std::to_string(getpid()));
+  const auto node = [&](const std::string& number, const std::string& path,
+                        const std::string& subsystem, const std::string& driver) {
+    fs::create_directories(root / "devices" / path);
+    fs::create_directories(root / "class" / subsystem);
+    fs::create_directory_symlink(root / "class" / subsystem, root / "devices" / path / "subsystem");
+    const fs::path hardware = (root / "devices" / path).parent_path().parent_path();
+    if (!driver.empty() && !fs::exists(hardware / "driver")) {
+      fs::create_directories(root / "bus/platform/drivers" / driver);
+      fs::create_directory_symlink(root / "bus/platform/drivers" / driver, hardware / "driver");
+    }
+    fs::create_directory_symlink(hardware, root / "devices" / path / "device");
+    fs::create_directories(root / "dev/char");
+    fs::create_directory_symlink(root / "devices" / path, root / "dev/char" / number);
+  };
+  node("4:64", "platform/serial8250/tty/ttyS0", "tty", "serial8250");
+  node("188:0", "pci0000:00/usb1/1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0", "tty", "ftdi_sio");
+  node("4:1", "virtual/tty/tty1/tty1", "tty", "");
+  node("5:1", "virtual/tty/console/console", "tty", "");
+  node("1:3", "virtual/mem/null/null", "mem", "");
+  node("10:130", "platform/watchdog/misc/watchdog", "misc", "wdt");
+  struct Case {
+    unsigned int major, minor;
+    bool serial;
+  };
+  const Case cases[] = {{4, 64, true}, {188, 0, true}, {136, 7, true}, {4, 1, false},
+                        {5, 1, false}, {5, 0, false},  {1, 3, false},  {10, 130, false},
+                        {1, 1, false}, {4, 65, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.major) + ":" + std::to_string(c.minor));
+    EXPECT_EQ(platform::posix::isSerialLine(makedev(c.major, c.minor), "/nonexistent/drivers",
+                                            root.string()),
+              c.serial);
+  }
+  fs::remove_all(root);
+}
+
+// A scan opens every port at once and each open reads the process table. A pass that ends in
+// one thread must not free the table another is still reading (the sanitizer builds watch this).
+TEST_F(PtyTest, PortsCheckedAtOnceEachKeepTheirProcessTable) {
+  struct stat node {};
+  ASSERT_EQ(::stat(devicePath().c_str(), &node), 0);
+  std::vector<std::thread> checks;
+  for (int thread = 0; thread < 8; ++thread) {
+    checks.emplace_back([&] {
+      for (int round = 0; round < 25; ++round) {
+        EXPECT_TRUE(platform::posix::terminalUsers(node.st_rdev).empty());
+        EXPECT_TRUE(platform::posix::findPortHolders(lockDir_, devicePath()).empty());
+      }
+    });
+  }
+  for (std::thread& check : checks) check.join();
+}
+
+}  // namespace

@@ -204,7 +204,7 @@ int Commands::info(const std::string& argument, int speed) {
 }
 
 int Commands::setSpeed(const std::string& argument, int speed, int to, bool verify,
-                  std::chrono::seconds checkWait) {
+                       std::chrono::seconds checkWait) {
   reglink::RegisterLink link(ports_);
   link.setLineObserver(lineObserver());
   engine::SpeedChangeRequest request{portName(argument), speed,  std::to_string(to),

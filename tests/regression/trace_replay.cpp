@@ -50,13 +50,13 @@ std::string lineError(std::size_t number, const std::string& what) {
 // until then (a device streaming, a slow frame), they arrive spread over that time; otherwise
 // at the line's byte rate, as a register sends a frame. So a line that never went quiet does not
 // go quiet in the replay, and one that did stays so.
-void scheduleAnswer(platform::fake::FakeSerialDevice& device, const std::vector<AnswerPiece>& answer,
-                    int speed) {
+void scheduleAnswer(platform::fake::FakeSerialDevice& device,
+                    const std::vector<AnswerPiece>& answer, int speed) {
   for (std::size_t i = 0; i < answer.size(); ++i) {
     const AnswerPiece& piece = answer[i];
     const auto count = static_cast<std::int64_t>(piece.bytes.size());
-    const bool trickled = i + 1 < answer.size() &&
-                          answer[i + 1].after - piece.after <= count * trace::kRunGap;
+    const bool trickled =
+        i + 1 < answer.size() && answer[i + 1].after - piece.after <= count * trace::kRunGap;
     for (std::int64_t k = 0; k < count; ++k) {
       const milliseconds offset =
           trickled ? (answer[i + 1].after - piece.after) * k / count
@@ -121,9 +121,8 @@ std::vector<std::string> exchangeDepartures(const RecordedLine& recorded,
            std::to_string(r.fields.size()) + " fields, " + std::to_string(r.synCount) + " SYN";
   };
   std::vector<std::string> departures;
-  for (const std::string& port : recorded.ports) {
+  for (const auto& [port, was] : recorded.exchanges) {
     static const std::vector<trace::TraceRecord> kNone;
-    const auto& was = recorded.exchanges.count(port) ? recorded.exchanges.at(port) : kNone;
     const auto& is = replayed.exchanges.count(port) ? replayed.exchanges.at(port) : kNone;
     for (std::size_t i = 0; i < std::max(was.size(), is.size()); ++i) {
       if (i < was.size() && i < is.size() && decoded(was[i]) == decoded(is[i])) continue;
@@ -147,15 +146,14 @@ ReplayPorts::ReplayPorts(const RecordedLine& line) {
   }
 }
 
-std::string ReplayPorts::answerTo(const std::string& port,
-                                  platform::fake::FakeSerialDevice& device,
+std::string ReplayPorts::answerTo(const std::string& port, platform::fake::FakeSerialDevice& device,
                                   std::string_view written) {
   PortPlayback& playback = playback_.at(port);
   const std::vector<RecordedRequest>& requests = *playback.requests;
   if (playback.next >= requests.size()) {
     if (playback.next == requests.size()) {
-      playback.departures.push_back(port + ": a request the trace does not hold: " +
-                                    trace::hexBytes(written));
+      playback.departures.push_back(
+          port + ": a request the trace does not hold: " + trace::hexBytes(written));
       ++playback.next;  // told once; the line stays silent from here on
     }
     return {};
@@ -165,11 +163,10 @@ std::string ReplayPorts::answerTo(const std::string& port,
   if (recorded.masked) trace::maskRequestPassword(compared);
   const int speed = static_cast<int>(device.lineSettings().baudRate);
   if (compared != recorded.bytes || speed != recorded.speed) {
-    playback.departures.push_back(port + ": request " + std::to_string(playback.next + 1) +
-                                  " went out as " + trace::hexBytes(compared) + " at " +
-                                  std::to_string(speed) + ", the trace has " +
-                                  trace::hexBytes(recorded.bytes) + " at " +
-                                  std::to_string(recorded.speed));
+    playback.departures.push_back(
+        port + ": request " + std::to_string(playback.next + 1) + " went out as " +
+        trace::hexBytes(compared) + " at " + std::to_string(speed) + ", the trace has " +
+        trace::hexBytes(recorded.bytes) + " at " + std::to_string(recorded.speed));
     playback.next = requests.size() + 1;
     return {};
   }
@@ -181,7 +178,8 @@ std::string ReplayPorts::answerTo(const std::string& port,
     std::string maskedPattern = pattern;
     trace::maskEcho(maskedPattern, pattern);
     for (AnswerPiece& piece : answer) {
-      for (std::size_t at = piece.bytes.find(maskedPattern); at != std::string::npos && !pattern.empty();
+      for (std::size_t at = piece.bytes.find(maskedPattern);
+           at != std::string::npos && !pattern.empty();
            at = piece.bytes.find(maskedPattern, at + pattern.size())) {
         piece.bytes.replace(at, pattern.size(), pattern);
       }
@@ -192,7 +190,7 @@ std::string ReplayPorts::answerTo(const std::string& port,
 }
 
 std::unique_ptr<platform::SerialDevice> ReplayPorts::open(std::string_view deviceName,
-                                                         platform::SysError& error) {
+                                                          platform::SysError& error) {
   const std::lock_guard lock(mutex_);
   return ports_.open(deviceName, error);
 }

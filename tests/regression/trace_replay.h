@@ -34,7 +34,7 @@ struct RecordedRequest {
 };
 
 struct RecordedLine {
-  std::vector<std::string> ports;  // in the order they first appear
+  std::vector<std::string> ports;                                // in the order they first appear
   std::map<std::string, std::vector<RecordedRequest>> requests;  // by port
   std::map<std::string, std::vector<trace::TraceRecord>> exchanges;  // by port, as decoded
   std::optional<std::uint8_t> firstSequence;  // the SEQ of the run's first request
@@ -45,7 +45,8 @@ struct RecordedLine {
 RecordedLine readRecordedLine(std::istream& trace);
 
 // Where the exchanges of `replayed` decode otherwise than those of `recorded` (command, outcome,
-// how the wait ended, code, fields, SYN count), port by port; empty when they agree.
+// how the wait ended, code, fields, SYN count), port by port; empty when they agree. A port
+// without exchange records in `recorded` (a trace written by hand) is not compared.
 std::vector<std::string> exchangeDepartures(const RecordedLine& recorded,
                                             const RecordedLine& replayed);
 

@@ -39,12 +39,6 @@ std::vector<std::string> caseNames() {
   return names;
 }
 
-// The link's SEQ counter before the request whose SEQ byte is `sequence`, so the replay's
-// requests and the register's recorded answers carry the same SEQ.
-std::uint8_t sequenceStartBefore(std::uint8_t sequence) {
-  return static_cast<std::uint8_t>((sequence - 0x20 + 94) % 95);
-}
-
 class StoredTrace : public testing::TestWithParam<std::string> {};
 
 TEST_P(StoredTrace, GivesTheStoredJson) {
@@ -65,8 +59,8 @@ TEST_P(StoredTrace, GivesTheStoredJson) {
 
   platform::MemoryPortDeviceClass recordedPorts(line.ports);
   const platform::ScopedPortDeviceClass scopedClass(recordedPorts);
-  reglink::setNewLinkSequenceStart(line.firstSequence ? sequenceStartBefore(*line.firstSequence)
-                                                      : 0);
+  reglink::setNewLinkSequenceStart(
+      line.firstSequence ? regression::sequenceStartBefore(*line.firstSequence) : 0);
   regression::ReplayPorts ports(line);
   std::ostringstream out, err;
   cli::runCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, false, ports);

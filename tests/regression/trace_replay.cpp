@@ -136,10 +136,11 @@ std::vector<std::string> exchangeDepartures(const RecordedLine& recorded,
 }
 
 ReplayPorts::ReplayPorts(const RecordedLine& line) {
-  for (const auto& [port, requests] : line.requests) {
-    const std::string name = std::string(platform::deviceNamePrefix()) + port;
-    platform::fake::FakeSerialDevice& device = ports_.add(name);
-    playback_[port].requests = &requests;
+  for (const auto& portRequests : line.requests) {
+    const std::string& port = portRequests.first;  // named, so the answering closure can keep it
+    platform::fake::FakeSerialDevice& device =
+        ports_.add(std::string(platform::deviceNamePrefix()) + port);
+    playback_[port].requests = &portRequests.second;
     device.respond([this, port, &device](std::string_view written) {
       return answerTo(port, device, written);
     });

@@ -40,6 +40,12 @@ struct RecordedLine {
   std::optional<std::uint8_t> firstSequence;  // the SEQ of the run's first request
 };
 
+// The link's SEQ counter before the request whose SEQ byte is `sequence`: started there
+// (reglink::setNewLinkSequenceStart), a run's requests carry the recorded SEQ.
+inline std::uint8_t sequenceStartBefore(std::uint8_t sequence) {
+  return static_cast<std::uint8_t>((sequence - 0x20 + 94) % 95);
+}
+
 // Reads a trace written by --trace-file. Throws std::runtime_error naming a line that is no
 // record, or a run that is not one (a port's records out of time order).
 RecordedLine readRecordedLine(std::istream& trace);

@@ -13,36 +13,23 @@
 #include <string_view>
 
 #include "engine/answer_judgement.h"
-#include "link/reglink.h"
+#include "fuzz_line.h"
 #include "link/run_sequence.h"
-#include "platform/fake/fake_serial_device.h"
 #include "trace_replay.h"
 
-namespace {
-
-constexpr int kCommands[] = {0x80, 0x28, 0x27, 0x32, 0x35, 0x3E, 0x5A, 0x20};
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const int command = kCommands[data[0] % std::size(kCommands)];
+  const int command = fuzz::kCommands[data[0] % std::size(fuzz::kCommands)];
   reglink::setNewLinkSequenceStart(
       regression::sequenceStartBefore(static_cast<std::uint8_t>(0x20 + data[1] % 95)));
   const std::chrono::milliseconds delay(10 * data[2]);
   const std::string_view answer(reinterpret_cast<const char*>(data + 3), size - 3);
 
-  platform::fake::FakeSerialPorts ports;
-  platform::fake::FakeSerialDevice& device =
-      ports.add(std::string(platform::deviceNamePrefix()) + "pts/0");
-  reglink::RegisterLink link(ports);
-  if (link.OpenLink("pts/0", 9600) == -1) std::abort();
-  device.arrive(answer, delay);
-  const reglink::TCommandResult& result = *link.SendCommand(command, "538164;");
+  fuzz::FuzzLine line;
+  line.device.arrive(answer, delay);
+  const reglink::TCommandResult& result = *line.link.SendCommand(command, "538164;");
 
   const engine::Judgement judgement = engine::judgeAnswer(result);
   const engine::ReasonEntry& entry = engine::reasonEntry(judgement.reason);
@@ -50,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (judgement.sound()) {
     check(result.ExchangeEnd == reglink::EXCHANGE_ANSWERED);
     check(result.Answer == reglink::ANSWER_FRAME);
-    check((result.Flags & (reglink::CR_NO_ANSWER | reglink::CR_REJECTED |
-                           reglink::CR_BAD_CHECKSUM)) == 0);
+    check((result.Flags &
+           (reglink::CR_NO_ANSWER | reglink::CR_REJECTED | reglink::CR_BAD_CHECKSUM)) == 0);
     check(std::strcmp(result.ErrorCode, "0000") == 0);
     check(judgement.message.empty());
   } else {

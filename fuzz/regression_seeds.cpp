@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "fuzz_line.h"
 #include "trace_replay.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,6 @@ int main(int argc, char** argv) {
     std::cerr << "usage: regression_seeds TRACES-FOLDER SEEDS-FOLDER\n";
     return 2;
   }
-  constexpr int kCommands[] = {0x80, 0x28, 0x27, 0x32, 0x35, 0x3E, 0x5A, 0x20};
   fs::create_directories(argv[2]);
   int written = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(argv[1])) {
@@ -26,16 +26,15 @@ int main(int argc, char** argv) {
     for (const auto& [port, requests] : line.requests) {
       for (const regression::RecordedRequest& request : requests) {
         if (request.bytes.size() < 4) continue;
-        const auto* command = std::find(std::begin(kCommands), std::end(kCommands),
+        const auto* command = std::find(std::begin(fuzz::kCommands), std::end(fuzz::kCommands),
                                         static_cast<unsigned char>(request.bytes[3]));
         std::string seed;
-        seed += static_cast<char>(command - std::begin(kCommands));
+        seed += static_cast<char>(command - std::begin(fuzz::kCommands));
         seed += static_cast<char>((static_cast<unsigned char>(request.bytes[2]) - 0x20) % 95);
         const auto tens = request.answer.empty() ? 0 : request.answer.front().after.count() / 10;
         seed += static_cast<char>(std::min<long long>(tens, 255));
         for (const regression::AnswerPiece& piece : request.answer) seed += piece.bytes;
-        std::ofstream(fs::path(argv[2]) / ("seed-" + std::to_string(++written)),
-                      std::ios::binary)
+        std::ofstream(fs::path(argv[2]) / ("seed-" + std::to_string(++written)), std::ios::binary)
             << seed;
       }
     }

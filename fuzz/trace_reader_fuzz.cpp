@@ -29,8 +29,8 @@ std::size_t lineCount(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb")
-                             : std::tmpfile();
+  std::FILE* file =
+      size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "rb") : std::tmpfile();
   if (!file) std::abort();
   trace::FileReadBuffer buffer(file);
   std::istream in(&buffer);

@@ -13,6 +13,7 @@
 #include "link/run_sequence.h"
 #include "platform/memory_port_device_class.h"
 #include "platform/port_device_class.h"
+#include "platform/posix/sysfs_port_device_class.h"
 #include "trace_replay.h"
 
 namespace {
@@ -57,7 +58,10 @@ TEST_P(StoredTrace, GivesTheStoredJson) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
 
-  platform::MemoryPortDeviceClass recordedPorts(line.ports);
+  // A scan without ports lists the trace's ports in the order the machine lists them.
+  std::vector<std::string> listed = line.ports;
+  std::sort(listed.begin(), listed.end(), platform::posix::naturalLess);
+  platform::MemoryPortDeviceClass recordedPorts(listed);
   const platform::ScopedPortDeviceClass scopedClass(recordedPorts);
   reglink::setNewLinkSequenceStart(
       line.firstSequence ? regression::sequenceStartBefore(*line.firstSequence) : 0);

@@ -80,7 +80,7 @@ TForm1::PortOutcome TForm1::searchPort(int row) {
       ui->ListBox2->addItem(entry);
       return PortOutcome::Decided;
     }
-    case engine::Outcome::Busy:
+    case engine::Outcome::PortUnusable:
       ui->ListBox3->addItem(portText);
       // Why it did not open or failed, and who holds it where the system tells, on hover.
       ui->ListBox3->item(ui->ListBox3->count() - 1)

@@ -86,7 +86,7 @@ nlohmann::json portJson(const PortReport& report) {
     json["reason"] = reasonName(report.reason);
     json["error_code"] = toUtf8(report.errorCode);
     json["message"] = jsonMessage(report.message);
-  } else if (report.outcome == Outcome::Busy) {
+  } else if (report.outcome == Outcome::PortUnusable) {
     if (report.speed != 0) json["speed"] = report.speed;  // a speed the port refused
     json["reason"] = reasonName(report.reason);
     if (report.reason == engine::Reason::OpenFailed) {
@@ -165,7 +165,7 @@ std::string infoText(const PortReport& report) {
 std::string attemptFailureText(const PortReport& report, int speed) {
   const std::string port = portText(report.port) + ": ";
   switch (report.outcome) {
-    case Outcome::Busy:
+    case Outcome::PortUnusable:
       return port + shown(report.message) + '\n';
     case Outcome::Incorrect:
       return port + "the register answered incorrectly at " + std::to_string(speed) +

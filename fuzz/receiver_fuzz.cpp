@@ -8,16 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_line.h"
 #include "link/reglink.h"
-#include "platform/serial/fake/fake_serial_device.h"
 
 namespace {
 
-constexpr int kCommands[] = {0x80, 0x28, 0x27, 0x32, 0x35, 0x3E, 0x5A, 0x20};
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::check;
 
 void checkResult(const reglink::TCommandResult& result) {
   const std::uint32_t linkFlags =
@@ -41,18 +37,14 @@ void checkResult(const reglink::TCommandResult& result) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const int command = kCommands[data[0] % std::size(kCommands)];
+  const int command = fuzz::kCommands[data[0] % std::size(fuzz::kCommands)];
   const std::string_view answer(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  platform::fake::FakeSerialPorts ports;
-  platform::fake::FakeSerialDevice& device =
-      ports.add(std::string(platform::deviceNamePrefix()) + "ttyS0");
-  reglink::RegisterLink link(ports);
-  if (link.OpenLink("ttyS0", 9600) == -1) std::abort();
+  fuzz::FuzzLine line;
   // Twice, so the second exchange starts from whatever state the first one left.
   for (int exchange = 0; exchange < 2; ++exchange) {
-    device.arrive(answer, std::chrono::milliseconds(1));
-    checkResult(*link.SendCommand(command, "538164;"));
+    line.device.arrive(answer, std::chrono::milliseconds(1));
+    checkResult(*line.link.SendCommand(command, "538164;"));
   }
   return 0;
 }

@@ -36,18 +36,18 @@ constexpr ReasonEntry kReasons[] = {
     {Reason::NeverQuiet, "never_quiet", "The line never went quiet!", "Линия не затихает!"_cp1251,
      Outcome::Incorrect, true},
     {Reason::WriteTimeout, "write_timeout", "The port would not send!", "Порт не передаёт!"_cp1251,
-     Outcome::Busy, true},
-    {Reason::PortFailed, "port_failed", "The port failed!", "Сбой порта!"_cp1251, Outcome::Busy,
-     true},
+     Outcome::PortUnusable, true},
+    {Reason::PortFailed, "port_failed", "The port failed!", "Сбой порта!"_cp1251,
+     Outcome::PortUnusable, true},
     {Reason::NotSent, "not_sent", "The request could not be framed!",
-     "Запрос не сформирован!"_cp1251, Outcome::Busy, true},
+     "Запрос не сформирован!"_cp1251, Outcome::PortUnusable, true},
     {Reason::OpenFailed, "open_failed", "The port cannot be opened!", "Порт не открывается!"_cp1251,
-     Outcome::Busy, true},
+     Outcome::PortUnusable, true},
     // A driver that takes only some speeds may still reach the register at another.
     {Reason::SpeedRefused, "speed_refused", "The port does not take this speed!",
-     "Порт не принимает эту скорость!"_cp1251, Outcome::Busy, false},
+     "Порт не принимает эту скорость!"_cp1251, Outcome::PortUnusable, false},
     {Reason::LineSetupFailed, "line_setup_failed", "The port refused its line settings!",
-     "Порт не принимает настройки линии!"_cp1251, Outcome::Busy, true},
+     "Порт не принимает настройки линии!"_cp1251, Outcome::PortUnusable, true},
     {Reason::UnreadableNumber, "unreadable_number", "A number does not read!",
      "Число не читается!"_cp1251, Outcome::Incorrect, true},
     {Reason::SpeedMismatch, "speed_mismatch", "The register reports another line speed!",
@@ -92,6 +92,7 @@ std::string_view windowOpenFailureText(platform::PortOpenReason reason) {
 }
 
 std::string_view outcomeName(Outcome outcome) {
+  // A port that could not be used stays "busy" for the scripts that read it.
   constexpr std::string_view kNames[] = {"found", "incorrect", "busy", "silent"};
   return kNames[static_cast<std::size_t>(outcome)];
 }

@@ -18,7 +18,7 @@ PortReport notOpened(const reglink::RegisterLink& link, const std::string& port,
   OpenFailure failure = openFailureOf(link, speed);
   PortReport report;
   report.port = port;
-  report.outcome = Outcome::Busy;
+  report.outcome = Outcome::PortUnusable;
   report.reason = failure.reason;
   report.speed = failure.reason == Reason::SpeedRefused ? speed : 0;
   report.sysError = failure.error;
@@ -49,7 +49,7 @@ PortReport answered(const std::string& port, int speed, const reglink::TCommandR
         report.errorCode = result.ErrorCode;
       }
       break;
-    case Outcome::Busy:
+    case Outcome::PortUnusable:
       report.message = judgement.message;
       report.sysError = portErrorOf(judgement.reason, result);
       break;

@@ -59,7 +59,7 @@ const std::vector<PortReport> kMixed = {
     found("pts/3", 19200, "Регистратор-5"_cp1251),
     incorrect("pts/4", 4800, "0006", "Invalid password!"),
     [] {
-      PortReport busy = report("pts/5", Outcome::Busy);
+      PortReport busy = report("pts/5", Outcome::PortUnusable);
       busy.reason = engine::Reason::OpenFailed;
       busy.sysError = platform::kErrorBusy;
       busy.holders = {{4242, "minicom"}};
@@ -132,7 +132,7 @@ TEST(ReportFormat, InfoShowsEveryFieldUnderTheWindowsLabel) {
 }
 
 TEST(ReportFormat, WhyNoRegisterIsShownIsOneLinePerOutcome) {
-  PortReport busy = report("ttyUSB0", Outcome::Busy);
+  PortReport busy = report("ttyUSB0", Outcome::PortUnusable);
   busy.message = "held by 1234 (minicom)";
   const struct {
     PortReport report;

@@ -57,7 +57,7 @@ struct MixedPorts {
   FakeSerialPorts ports;
   SharedPorts shared{ports};
   const std::vector<std::string> names = {"reg", "busy", "quiet1", "quiet2", "odd"};
-  const std::vector<Outcome> expected = {Outcome::Found, Outcome::Busy, Outcome::Silent,
+  const std::vector<Outcome> expected = {Outcome::Found, Outcome::PortUnusable, Outcome::Silent,
                                          Outcome::Silent, Outcome::Incorrect};
 };
 

@@ -133,14 +133,14 @@ TEST(SearchPort, ALineThatWouldHoldTheExchangeDecidesAtTheFirstSpeed) {
        Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
       {"an endless SYN train", [](FakeSerialDevice& d) { d.stream("\x16", milliseconds(500)); },
        Outcome::Incorrect, Reason::SynOnly, platform::kSuccess},
-      {"output held off", [](FakeSerialDevice& d) { d.holdOutput(true); }, Outcome::Busy,
+      {"output held off", [](FakeSerialDevice& d) { d.holdOutput(true); }, Outcome::PortUnusable,
        Reason::WriteTimeout, platform::kErrorTimedOut},
       // Gone before the exchange: its line set-up fails already.
-      {"a port that is gone", [](FakeSerialDevice& d) { d.disconnect(EIO); }, Outcome::Busy,
+      {"a port that is gone", [](FakeSerialDevice& d) { d.disconnect(EIO); }, Outcome::PortUnusable,
        Reason::LineSetupFailed, platform::SysError(EIO)},
       {"a port that goes under the exchange",
        [](FakeSerialDevice& d) { d.failAt(platform::fake::Call::Read, 1, EIO, true); },
-       Outcome::Busy, Reason::PortFailed, platform::SysError(EIO)},
+       Outcome::PortUnusable, Reason::PortFailed, platform::SysError(EIO)},
   };
   for (const auto& c : cases) {
     FakeSerialPorts ports;
@@ -190,7 +190,7 @@ TEST(SearchPort, APortThatDoesNotOpenIsBusyWithItsReasonAndNoFurtherSpeeds) {
     const std::optional<PortReport> report = searchPort(link, "ttyS2", SearchSettings{});
 
     ASSERT_TRUE(report);
-    EXPECT_EQ(report->outcome, Outcome::Busy);
+    EXPECT_EQ(report->outcome, Outcome::PortUnusable);
     EXPECT_EQ(report->reason, Reason::OpenFailed);
     EXPECT_EQ(report->sysError, c.error);
     EXPECT_EQ(report->message, c.message);
@@ -327,9 +327,9 @@ TEST(SearchPort, ASpeedTheDriverRefusesIsNotedAndItsRegisterIsFoundAtTheSpeedThe
       {"refused loudly, register found", EINVAL, 38400, Outcome::Found, Reason::None, 38400},
       {"kept silently, register found", platform::kSuccess, 38400, Outcome::Found, Reason::None,
        38400},
-      {"refused, nothing answers", EINVAL, 0, Outcome::Busy, Reason::SpeedRefused, 4800},
-      {"kept silently, nothing answers", platform::kSuccess, 0, Outcome::Busy, Reason::SpeedRefused,
-       4800},
+      {"refused, nothing answers", EINVAL, 0, Outcome::PortUnusable, Reason::SpeedRefused, 4800},
+      {"kept silently, nothing answers", platform::kSuccess, 0, Outcome::PortUnusable,
+       Reason::SpeedRefused, 4800},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -362,7 +362,7 @@ TEST(SearchPort, APortThatRefusesItsLineSetUpIsBusyWithThatReason) {
 
   const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
 
-  EXPECT_EQ(report->outcome, Outcome::Busy);
+  EXPECT_EQ(report->outcome, Outcome::PortUnusable);
   EXPECT_EQ(report->reason, Reason::LineSetupFailed);
   EXPECT_EQ(report->sysError, EINVAL);
   EXPECT_TRUE(device.written().empty());

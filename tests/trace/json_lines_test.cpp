@@ -55,12 +55,18 @@ TEST(JsonLines, EveryKindOfRecordReadsBackAsWritten) {
 
 TEST(JsonLines, WhatIsNoRecordIsRefused) {
   const char* lines[] = {
-      "",
-      "not json",
-      "[1, 2]",
+      "", "not json", "[1, 2]",
       R"({"time":"t","port":"p","speed":1,"event":"opened"})",     // unknown event
       R"({"time":"t","port":"p","event":"open"})",                 // no speed
       R"({"time":"t","port":"p","speed":"fast","event":"open"})",  // speed not a number
+      // numbers that are not whole or do not fit: once undefined behaviour on reading
+      R"({"time":"t","port":"p","speed":9.4e99,"event":"open"})",
+      R"({"time":"t","port":"p","speed":4800.5,"event":"open"})",
+      R"({"time":"t","port":"p","speed":4294967296,"event":"open"})",
+      R"({"time":"t","port":"p","speed":1,"event":"exchange","command":128,"name":"n",)"
+      R"("outcome":"answer","end":"answered","code":"0000","fields":[],"syn":-1})",
+      R"({"time":"t","port":"p","speed":1,"event":"exchange","command":1e10,"name":"n",)"
+      R"("outcome":"answer","end":"answered","code":"0000","fields":[],"syn":0})",
       R"({"time":"t","port":"p","speed":1,"event":"sent","hex":"01 2"})",
       R"({"time":"t","port":"p","speed":1,"event":"sent","hex":"01,02"})",
       R"({"time":"t","port":"p","speed":1,"event":"received","hex":"GG"})",

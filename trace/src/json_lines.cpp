@@ -1,7 +1,9 @@
 #include "trace/json_lines.h"
 
 #include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "trace/trace_table.h"
 
@@ -52,6 +54,21 @@ std::optional<std::string> bytesFromHex(std::string_view hex) {
   return bytes;
 }
 
+// A whole number that fits T, or nothing: nlohmann's get<T> converts any number, and a float
+// outside T's range (a "speed" of 1e100 in a file handed to `trace show`) with undefined
+// behaviour.
+template <typename T>
+std::optional<T> wholeNumber(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (std::in_range<T>(number)) return static_cast<T>(number);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string toJsonLine(const TraceRecord& record) {
@@ -91,19 +108,24 @@ std::optional<TraceRecord> fromJsonLine(std::string_view text) {
     record.event = *event;
     record.time = line.at("time").get<std::string>();
     record.port = line.at("port").get<std::string>();
-    record.speed = line.at("speed").get<int>();
+    const auto speed = wholeNumber<int>(line.at("speed"));
+    if (!speed) return std::nullopt;
+    record.speed = *speed;
     if (record.event == TraceEvent::Sent || record.event == TraceEvent::Received) {
       auto bytes = bytesFromHex(line.at("hex").get<std::string>());
       if (!bytes) return std::nullopt;
       record.bytes = std::move(*bytes);
     } else if (record.event == TraceEvent::Exchange) {
-      record.command = line.at("command").get<int>();
+      const auto command = wholeNumber<int>(line.at("command"));
+      const auto synCount = wholeNumber<std::uint32_t>(line.at("syn"));
+      if (!command || !synCount) return std::nullopt;
+      record.command = *command;
+      record.synCount = *synCount;
       record.name = line.at("name").get<std::string>();
       record.outcome = line.at("outcome").get<std::string>();
       record.end = line.at("end").get<std::string>();
       record.code = line.at("code").get<std::string>();
       record.fields = line.at("fields").get<std::vector<std::string>>();
-      record.synCount = line.at("syn").get<std::uint32_t>();
     }
     record.masked = line.value("masked", false);
     return record;

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "password_mask.h"
 #include "platform/text/cp1251.h"
+#include "trace/password_mask.h"
 
 namespace trace {
 

@@ -1,4 +1,4 @@
-#include "password_mask.h"
+#include "trace/password_mask.h"
 
 #include <algorithm>
 

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "platform/serial/serial_device.h"
+
 namespace cli {
 
 // Exit statuses of speedconf-cli.
@@ -15,5 +17,9 @@ inline constexpr int kExitInternalError =
 // progress (only when `errIsTerminal`) and the trace go to `err`. Never throws.
 int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    bool errIsTerminal);
+// The same with the links opening their ports through `ports` (tests replay a stored line).
+// The program starts its run (reglink::startRun) before either.
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal, platform::SerialPorts& ports);
 
 }  // namespace cli

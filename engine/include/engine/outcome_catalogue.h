@@ -8,10 +8,10 @@ namespace engine {
 
 // How a port ends up after the search.
 enum class Outcome {
-  Found,      // a register answered soundly: its identity fields are known
-  Incorrect,  // something answered, but not soundly: `reason` says how
-  Busy,       // the port could not be opened or used: `reason` and `sysError` say why
-  Silent,     // nothing answered at any speed tried
+  Found,         // a register answered soundly: its identity fields are known
+  Incorrect,     // something answered, but not soundly: `reason` says how
+  PortUnusable,  // the port could not be opened or used: `reason` and `sysError` say why
+  Silent,        // nothing answered at any speed tried
 };
 
 // Why there is no sound answer, or what stood in its way.

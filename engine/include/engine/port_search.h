@@ -25,9 +25,11 @@ struct PortReport {
   int speed = 0;  // Found, Incorrect: the speed of the attempt that decided
   std::array<std::string, kIdentityFieldCount> fields;  // Found: model first; missing ones empty
   std::string errorCode;  // Incorrect: the code of the frame, where one came
-  std::string message;  // Incorrect, Busy: what the answer or the port did, or why it did not open
-  platform::SysError sysError = platform::kSuccess;  // Busy: the system's error number
-  std::vector<platform::PortHolder> holders;  // Busy, held by another process: who, where known
+  std::string
+      message;  // Incorrect, PortUnusable: what the answer or the port did, or why it did not open
+  platform::SysError sysError = platform::kSuccess;  // PortUnusable: the system's error number
+  std::vector<platform::PortHolder>
+      holders;  // PortUnusable, held by another process: who, where known
 };
 
 struct SearchSettings {

@@ -82,3 +82,12 @@ std::string backendAndCaseName(const ::testing::TestParamInfo<std::tuple<Backend
 std::vector<ReadCase> readCases();
 
 }  // namespace contract
+
+// Runs every contract case on each backend of `backends` (inside namespace contract).
+#define INSTANTIATE_SERIAL_DEVICE_CONTRACT(backends)                                       \
+  INSTANTIATE_TEST_SUITE_P(Backends, SerialDeviceContract, ::testing::ValuesIn(backends),  \
+                           backendName);                                                   \
+  INSTANTIATE_TEST_SUITE_P(                                                                \
+      Backends, ReadTimeoutContract,                                                       \
+      ::testing::Combine(::testing::ValuesIn(backends), ::testing::ValuesIn(readCases())), \
+      backendAndCaseName)

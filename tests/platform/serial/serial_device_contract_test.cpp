@@ -87,11 +87,6 @@ const Backend kBackends[] = {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Backends, SerialDeviceContract, ::testing::ValuesIn(kBackends),
-                         backendName);
-INSTANTIATE_TEST_SUITE_P(Backends, ReadTimeoutContract,
-                         ::testing::Combine(::testing::ValuesIn(kBackends),
-                                            ::testing::ValuesIn(readCases())),
-                         backendAndCaseName);
+INSTANTIATE_SERIAL_DEVICE_CONTRACT(kBackends);
 
 }  // namespace contract

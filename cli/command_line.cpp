@@ -47,6 +47,17 @@ const CLI::Validator kSearchSpeed(
     },
     "BAUD");
 
+// How long the check after a speed change may ask: whole seconds, as the user types them.
+constexpr int kLongestCheckWaitSeconds = 120;
+const CLI::Validator kCheckWaitSeconds(
+    [](std::string& text) -> std::string {
+      const std::optional<std::int32_t> seconds = engine::readDecimal(text);
+      if (seconds && *seconds >= 1 && *seconds <= kLongestCheckWaitSeconds) return {};
+      return "not a whole number of seconds from 1 to " + std::to_string(kLongestCheckWaitSeconds) +
+             ": \"" + text + "\"";
+    },
+    "SECONDS");
+
 // The command given last, when it still wants one of its own (the program, or "trace").
 CLI::App* commandAwaitingCommand(CLI::App& app) {
   const std::vector<CLI::App*> given = app.get_subcommands();
@@ -141,7 +152,7 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                    "How long, in seconds, the check after the change asks where the register "
                    "answers")
       ->capture_default_str()
-      ->check(CLI::Range(1, 120));
+      ->check(kCheckWaitSeconds);
 
   auto* traceCommand = app.add_subcommand("trace", "Read a trace file");
   traceCommand->require_subcommand(0, 1);

@@ -511,6 +511,9 @@ TEST(CommandLine, BadUsageSaysWhatIsAccepted) {
       {{"set-speed", "pts/999999", "--speed", "9600", "--to", "38401"},
        "speedconf-cli: --to: not one of the speeds a search tries (4800, 9600, 19200, 38400, "
        "57600, 115200): \"38401\" (see --help)\n"},
+      {{"set-speed", "pts/999999", "--speed", "9600", "--to", "19200", "--check-wait", "abc"},
+       "speedconf-cli: --check-wait: not a whole number of seconds from 1 to 120: \"abc\" (see "
+       "--help)\n"},
   };
   for (const auto& c : cases) {
     const CliRun run = runCli(c.args);

@@ -36,6 +36,8 @@ std::string_view portOpenReasonName(PortOpenReason reason) { return wordsFor(rea
 
 std::string portOpenFailureText(SysError error) {
   if (error == kErrorHeldExclusively) return "held exclusively by another process";
+  if (error == kErrorSystemConsole)
+    return "the system console: the kernel writes its messages there";
   const ReasonWords& words = wordsFor(portOpenReason(error));
   return words.text.empty() ? systemErrorText(error) : std::string(words.text);
 }
@@ -51,7 +53,7 @@ std::string portHoldersText(const std::vector<PortHolder>& holders) {
 }
 
 std::string portOpenFailureText(SysError error, const std::vector<PortHolder>& holders) {
-  if (holders.empty()) return portOpenFailureText(error);
+  if (holders.empty() || error == kErrorSystemConsole) return portOpenFailureText(error);
   switch (portOpenReason(error)) {
     case PortOpenReason::Busy:
       return "held by " + portHoldersText(holders);

@@ -101,16 +101,16 @@ class SearchTest : public QObject {
     w.ports.hold("held", platform::kErrorBusy, {{4242, "minicom"}});
     w.ports.hold("gone", platform::kErrorNotFound);
     w.ports.hold("file", platform::kErrorNotSerialPort);
-    w.listPorts({"held", "gone", "file"});
+    w.ports.hold("console", platform::kErrorSystemConsole, {{1, "systemd"}});
+    w.listPorts({"held", "gone", "file", "console"});
     w.click("Button2");
 
-    QCOMPARE(w.entries("ListBox3"), QStringList({"held", "gone", "file"}));
-    const QStringList tips = {w.list("ListBox3")->item(0)->toolTip(),
-                              w.list("ListBox3")->item(1)->toolTip(),
-                              w.list("ListBox3")->item(2)->toolTip()};
+    QCOMPARE(w.entries("ListBox3"), QStringList({"held", "gone", "file", "console"}));
+    QStringList tips;
+    for (int i = 0; i < 4; ++i) tips << w.list("ListBox3")->item(i)->toolTip();
     QCOMPARE(tips, QStringList({"Порт занят процессом 4242 (minicom)!",
                                 "Порт не найден (отключён или неверное имя)!",
-                                "Это не последовательный порт!"}));
+                                "Это не последовательный порт!", "Это системная консоль!"}));
   }
 
   // The entry keeps its text; its tooltip says why.

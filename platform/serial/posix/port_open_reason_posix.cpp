@@ -18,6 +18,7 @@ PortOpenReason portOpenReason(SysError error) {
     case ETXTBSY:  // kErrorHeldExclusively
       return PortOpenReason::Busy;
     case ENOTTY:
+    case ENOTBLK:  // kErrorSystemConsole
       return PortOpenReason::NotSerialPort;
     case EMFILE:
     case ENFILE:

@@ -86,6 +86,17 @@ bool isSerialLine(dev_t device, const std::string& ttyDrivers, const std::string
   return isPseudoTerminalSlave(device) || isBoundTty(device, sysfsRoot);
 }
 
+bool isSystemConsole(dev_t device, const std::string& sysfsRoot) {
+  const std::string number =
+      std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
+  // "tty0 ttyS0": every console the kernel writes to, each a tty with its own device number.
+  std::istringstream consoles(sysfs::readLine(sysfsRoot + "/class/tty/console/active"));
+  for (std::string name; consoles >> name;) {
+    if (sysfs::readLine(sysfsRoot + "/class/tty/" + name + "/dev") == number) return true;
+  }
+  return false;
+}
+
 std::vector<PortHolder> terminalUsers(dev_t device) {
   std::vector<PortHolder> users;
   std::vector<long> sessions;
@@ -113,6 +124,7 @@ SysError examinePortTarget(std::string_view deviceName, PortTarget& target) {
   if (::stat(resolved, &status) != 0) return static_cast<SysError>(errno);
   if (!S_ISCHR(status.st_mode) || !isSerialLine(status.st_rdev)) return kErrorNotSerialPort;
   if (!terminalUsers(status.st_rdev).empty()) return kErrorNotSerialPort;
+  if (isSystemConsole(status.st_rdev)) return kErrorSystemConsole;
   target.path = resolved;
   target.device = status.st_rdev;
   target.nodeFileSystem = status.st_dev;

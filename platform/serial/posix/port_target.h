@@ -22,10 +22,11 @@ struct PortTarget {
 };
 
 // Decides without opening it whether `deviceName` may be opened as a serial port: a character
-// device of a serial or pseudo-terminal-slave driver, and nobody's terminal (terminalUsers).
-// Opening anything else can have effects of its own (a watchdog starts, a tape rewinds), and
-// writing a request into a terminal would scramble it. kErrorNotSerialPort for such targets;
-// the system's error when the name does not resolve.
+// device of a serial or pseudo-terminal-slave driver, nobody's terminal (terminalUsers) and not
+// the kernel's console. Opening anything else can have effects of its own (a watchdog starts, a
+// tape rewinds), and writing a request into a terminal would scramble it. kErrorNotSerialPort
+// for such targets, kErrorSystemConsole for the console; the system's error when the name does
+// not resolve.
 SysError examinePortTarget(std::string_view deviceName, PortTarget& target);
 
 // After opening: the descriptor is still the device examined, a terminal, and not this
@@ -37,6 +38,10 @@ SysError confirmPortTarget(int fd, const PortTarget& target);
 // below `sysfsRoot`: a pseudo-terminal slave, or a tty whose device is bound to a driver.
 bool isSerialLine(dev_t device, const std::string& ttyDrivers = "/proc/tty/drivers",
                   const std::string& sysfsRoot = "/sys");
+
+// Whether the kernel writes its console to the tty `device` (a serial console named by
+// console=ttyS0): its messages, and a login that may start there, share the line.
+bool isSystemConsole(dev_t device, const std::string& sysfsRoot = "/sys");
 
 // Who uses the terminal `device` as a terminal: the sessions whose controlling terminal it is
 // (their leaders; the process seen where the leader is not), and this process where its

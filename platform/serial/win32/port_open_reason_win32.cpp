@@ -15,6 +15,7 @@ PortOpenReason portOpenReason(SysError error) {
     case ERROR_BUSY:
       return PortOpenReason::Busy;
     case ERROR_BAD_DEVICE:
+    case ERROR_DEVICE_IN_USE:  // kErrorSystemConsole
       return PortOpenReason::NotSerialPort;
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_NOT_ENOUGH_MEMORY:

@@ -19,10 +19,13 @@ const SysError kErrorBadHandle = EBADF;
 const SysError kErrorNotSerialPort = ENOTTY;
 // No file call answers it, so it stands for "not a regular file" alone.
 const SysError kErrorNotRegularFile = EMEDIUMTYPE;
+// No terminal call answers it, so it stands for the kernel's console alone.
+const SysError kErrorSystemConsole = ENOTBLK;
 
 std::string systemErrorText(SysError error) {
   if (error == kErrorNotSerialPort) return "Not a serial port";
   if (error == kErrorNotRegularFile) return "Not a regular file";
+  if (error == kErrorSystemConsole) return "The system console";
   char buffer[256] = {};
   // GNU strerror_r may return a static text instead of filling the buffer.
   const char* text = strerror_r(static_cast<int>(error), buffer, sizeof buffer);

@@ -341,6 +341,35 @@ TEST(SerialLine, WithoutTheDriverTableOnlyBoundTtysAndPseudoTerminalsPass) {
   fs::remove_all(root);
 }
 
+// The kernel's serial console carries its messages (and may carry a login later): refused as
+// what it is, whoever has it open.
+TEST(SerialLine, TheKernelsConsoleIsRefusedAsSuch) {
+  const fs::path root = fs::temp_directory_path() / ("sysfs-console-" + std::to_string(getpid()));
+  const auto tty = [&](const std::string& name, const std::string& number) {
+    fs::create_directories(root / "class/tty" / name);
+    std::ofstream(root / "class/tty" / name / "dev") << number << '\n';
+  };
+  tty("tty0", "4:0");
+  tty("ttyS0", "4:64");
+  tty("ttyS1", "4:65");
+  tty("console", "5:1");
+  const auto isConsole = [&](unsigned int major, unsigned int minor) {
+    return platform::posix::isSystemConsole(makedev(major, minor), root.string());
+  };
+  EXPECT_FALSE(isConsole(4, 64)) << "no list of active consoles: nothing is the console";
+  std::ofstream(root / "class/tty/console/active") << "tty0 ttyS0\n";
+  EXPECT_TRUE(isConsole(4, 64));
+  EXPECT_TRUE(isConsole(4, 0));
+  EXPECT_FALSE(isConsole(4, 65));
+  EXPECT_FALSE(isConsole(136, 3));
+  fs::remove_all(root);
+
+  EXPECT_EQ(platform::portOpenReason(platform::kErrorSystemConsole), PortOpenReason::NotSerialPort);
+  const std::string said = "the system console: the kernel writes its messages there";
+  EXPECT_EQ(platform::portOpenFailureText(platform::kErrorSystemConsole), said);
+  EXPECT_EQ(platform::portOpenFailureText(platform::kErrorSystemConsole, {{1, "systemd"}}), said);
+}
+
 // A scan opens every port at once and each open reads the process table. A pass that ends in
 // one thread must not free the table another is still reading (the sanitizer builds watch this).
 TEST_F(PtyTest, PortsCheckedAtOnceEachKeepTheirProcessTable) {

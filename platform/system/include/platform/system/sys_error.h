@@ -25,10 +25,11 @@ extern const SysError kErrorHeldExclusively;  // a port another process opened e
 extern const SysError kErrorBadHandle;        // a call on a device already closed
 extern const SysError kErrorNotSerialPort;    // the device is something other than a serial port
 extern const SysError kErrorNotRegularFile;   // a device, FIFO or socket where a file belongs
+extern const SysError kErrorSystemConsole;    // the line the kernel writes its console to
 
 // The system's own text for an error number, without a trailing line end. kErrorNotSerialPort
-// reads "Not a serial port" and kErrorNotRegularFile "Not a regular file", whatever the system
-// would call those numbers.
+// reads "Not a serial port", kErrorNotRegularFile "Not a regular file" and kErrorSystemConsole
+// "The system console", whatever the system would call those numbers.
 std::string systemErrorText(SysError error);
 
 }  // namespace platform

@@ -37,6 +37,8 @@ expectations=(
   "ports|placeholders hidden (ttyS3, ttyS8 on), the PCI card's ports and the adapter listed, the console listed|^ttyS0 ttyS1 ttyS2 ttyS4 ttyS5 ttyS6 ttyS7 ttyUSB0$"
   "ports-long|the adapter's identity: driver ftdi_sio, USB id 0403:6001|\"driver\":\"ftdi_sio\",[^}]*\"name\":\"ttyUSB0\"[^}]*\"usb_id\":\"0403:6001\""
   "ports-long|the PCI card's ports with their driver (8250_pci), right after ttyS2: no placeholder|\"name\":\"ttyS2\"\\},\\{\"driver\":\"serial\",\"name\":\"ttyS4\""
+  "console-alone|the console with no session on it (no getty there): refused as the system console|\"message\":\"the system console[^\"]*\"[^}]*\"port\":\"ttyS0\",\"reason\":\"not_serial_port\""
+  "console-written-console-alone|... and never written to|^no$"
   "console-scan|the console, the scenarios' controlling terminal, named: refused|\"outcome\":\"busy\",\"port\":\"ttyS0\""
   "console-written-console-scan|... and never written to|^no$"
   "console-written-console-other-session|the console named by a tool in a session of its own (setsid): another session's terminal, never written to|^no$"

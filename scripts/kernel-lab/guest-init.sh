@@ -16,6 +16,14 @@ if [ "$1" != scenarios ]; then
   while read -r module; do
     insmod "/lib/modules/$module" || echo "LAB module-failed $module"
   done </lib/modules/load-order
+  # The console before any session takes it, as on a till whose kernel writes to ttyS0 and where
+  # no getty runs: nobody's terminal, and still never the tool's to open (/dev/console, this
+  # script's output, never becomes a controlling terminal).
+  echo "LAB-MARK begin console-alone"
+  out=$(speedconf-cli --json scan ttyS0 </dev/null 2>/tmp/stderr)
+  echo
+  echo "LAB console-alone $out"
+  echo "LAB-MARK end console-alone"
   # The scenarios run in a session of their own with the console as its controlling terminal,
   # as a login shell on a till's serial console has it.
   setsid cttyhack /bin/sh /init scenarios

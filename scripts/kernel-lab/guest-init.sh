@@ -6,6 +6,18 @@
 # monitor command (unplugging the adapter); "LAB-MARK" lines bound the stretches in which the
 # host looks for anything the tool wrote to the console itself.
 export PATH=/bin
+say() { echo "LAB $*"; }
+# marked NAME COMMAND...: runs a command whose stretch of the console the host searches for
+# anything the tool wrote there itself, and says what it printed on a line of its own.
+marked() {
+  local name=$1 out
+  shift
+  echo "LAB-MARK begin $name"
+  out=$("$@" 2>/tmp/stderr)
+  echo
+  say "$name" "$out"
+  echo "LAB-MARK end $name"
+}
 if [ "$1" != scenarios ]; then
   /bin/busybox --install -s /bin
   mkdir -p /proc /sys /dev /tmp /run/lock /var
@@ -19,18 +31,13 @@ if [ "$1" != scenarios ]; then
   # The console before any session takes it, as on a till whose kernel writes to ttyS0 and where
   # no getty runs: nobody's terminal, and still never the tool's to open (/dev/console, this
   # script's output, never becomes a controlling terminal).
-  echo "LAB-MARK begin console-alone"
-  out=$(speedconf-cli --json scan ttyS0 </dev/null 2>/tmp/stderr)
-  echo
-  echo "LAB console-alone $out"
-  echo "LAB-MARK end console-alone"
+  marked console-alone speedconf-cli --json scan ttyS0
   # The scenarios run in a session of their own with the console as its controlling terminal,
   # as a login shell on a till's serial console has it.
   setsid cttyhack /bin/sh /init scenarios
   poweroff -f
 fi
 
-say() { echo "LAB $*"; }
 cli() { speedconf-cli --json "$@" 2>/tmp/stderr; }
 lab_fail() {
   say fatal "$*"
@@ -63,17 +70,6 @@ say layout "$(readlink -f /sys/class/tty/ttyS1/device)"
 say ports "$(speedconf-cli ports | xargs)"
 say ports-long "$(cli ports --long)"
 
-# marked NAME COMMAND...: runs a command whose stretch of the console the host searches for
-# anything the tool wrote there itself, and says what it printed on a line of its own.
-marked() {
-  local name=$1 out
-  shift
-  echo "LAB-MARK begin $name"
-  out=$("$@" 2>/tmp/stderr)
-  echo
-  say "$name" "$out"
-  echo "LAB-MARK end $name"
-}
 # The console named on its own: from its own session, and from a tool started in a session of
 # its own (setsid) with its output still on the console; then every listed port at once.
 marked console-scan speedconf-cli --json scan ttyS0

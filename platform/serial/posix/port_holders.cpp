@@ -2,28 +2,33 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <string_view>
 
 #include "port_lock.h"
-#include "process_table.h"
 
 namespace platform::posix {
 
 namespace {
 
-// Lines such as "1: FLOCK  ADVISORY  WRITE 4242 00:05:3 0 EOF": the file is the device's
+struct NodeLock {
+  dev_t fileSystem = 0;
+  ino_t inode = 0;
+  long pid = 0;  // -1: an open file description lock, which names no process
+};
+
+// Lines such as "1: FLOCK  ADVISORY  WRITE 4242 00:05:3 0 EOF": the file is the node's
 // filesystem (major:minor in hex) and inode. A waiting lock ("1: -> FLOCK ...") holds nothing.
-std::vector<long> lockHolders(const struct stat& file) {
-  std::vector<long> pids;
-  std::ifstream locks("/proc/locks");
+std::vector<NodeLock> nodeLocks() {
+  std::vector<NodeLock> locks;
+  std::ifstream table("/proc/locks");
   std::string line;
-  while (std::getline(locks, line)) {
+  while (std::getline(table, line)) {
     std::istringstream fields(line);
     std::string number, kind, mode, access, where;
     long pid = 0;
@@ -33,34 +38,46 @@ std::vector<long> lockHolders(const struct stat& file) {
     unsigned int minor = 0;
     unsigned long inode = 0;
     if (std::sscanf(where.c_str(), "%x:%x:%lu", &major, &minor, &inode) != 3) continue;
-    if (pid > 0 && inode == file.st_ino && makedev(major, minor) == file.st_dev)
-      pids.push_back(pid);
+    locks.push_back(NodeLock{makedev(major, minor), static_cast<ino_t>(inode), pid});
   }
-  return pids;
+  return locks;
 }
 
-// The other processes with a descriptor open on the node. Only descriptors whose link names
-// this very path are looked at; the same node then decides, since a process in another mount
-// namespace may have a /dev/pts/1 of its own.
-std::vector<long> openers(const PortTarget& node) {
-  std::vector<long> pids;
-  const auto processes = currentProcesses();
-  for (const ProcessRecord& process : *processes) {
-    for (const DeviceLink& link : process.devices) {
-      if (link.target != node.path) continue;
-      const std::string path = "/proc/" + std::to_string(process.pid) + "/fd/" + link.fd;
-      struct stat file {};
-      if (::stat(path.c_str(), &file) == 0 && file.st_dev == node.nodeFileSystem &&
-          file.st_ino == node.nodeInode) {
-        pids.push_back(process.pid);
-        break;
-      }
-    }
-  }
-  return pids;
+// Each devpts instance (a container's own) numbers its pseudo-terminals afresh: there the same
+// device number on another file system is another line.
+bool sameLine(const OpenDevice& open, const PortTarget& target) {
+  if (open.device != target.device) return false;
+  return !isPseudoTerminalSlave(target.device) || open.nodeFileSystem == target.nodeFileSystem;
+}
+
+void addOnce(std::vector<long>& pids, long pid) {
+  if (std::find(pids.begin(), pids.end(), pid) == pids.end()) pids.push_back(pid);
 }
 
 }  // namespace
+
+PortUse findPortUse(const PortTarget& target) {
+  PortUse use;
+  const auto processes = currentProcesses();
+  use.terminalUsers = terminalUsers(*processes, target.device);
+  // The nodes by which the line is reached: ours, and those other processes opened it through.
+  std::vector<std::pair<dev_t, ino_t>> nodes = {{target.nodeFileSystem, target.nodeInode}};
+  for (const ProcessRecord& process : *processes) {
+    for (const OpenDevice& open : process.devices) {
+      if (!sameLine(open, target)) continue;
+      addOnce(use.holders, process.pid);
+      nodes.emplace_back(open.nodeFileSystem, open.nodeInode);
+    }
+  }
+  // Locks count as holders even where their process's descriptors are not ours to see.
+  const long self = ::getpid();
+  for (const NodeLock& lock : nodeLocks()) {
+    const bool onLine = std::find(nodes.begin(), nodes.end(),
+                                  std::pair{lock.fileSystem, lock.inode}) != nodes.end();
+    if (onLine && lock.pid != self) addOnce(use.holders, lock.pid);
+  }
+  return use;
+}
 
 std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
                                         std::string_view devicePath) {
@@ -71,27 +88,28 @@ std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,
     return {};
   // Nobody holds what is no port (many processes have /dev/null open).
   if (!S_ISCHR(file.st_mode) || !isSerialLine(file.st_rdev)) return {};
-  std::vector<PortHolder> users = terminalUsers(file.st_rdev);
-  if (!users.empty()) return users;
-
-  std::vector<long> pids;
-  for (const std::string& lockPath : uucpLockPaths(lockDirectory, resolved, file.st_rdev)) {
-    const LockFileState lock = readLockFile(lockPath);
-    if (lock.held && lock.pid != 0) pids.push_back(lock.pid);
-  }
-  for (const long pid : lockHolders(file)) pids.push_back(pid);
-  for (const long pid : openers(PortTarget{resolved, file.st_rdev, file.st_dev, file.st_ino}))
-    pids.push_back(pid);
+  const PortUse use = findPortUse(PortTarget{resolved, file.st_rdev, file.st_dev, file.st_ino});
+  if (!use.terminalUsers.empty()) return use.terminalUsers;
 
   std::vector<PortHolder> holders;
-  for (const long pid : pids) {
+  const auto add = [&](long pid, std::string name) {
     const bool known = std::any_of(holders.begin(), holders.end(),
                                    [&](const PortHolder& h) { return h.pid == pid; });
-    if (!known) holders.push_back(PortHolder{pid, commandName(pid)});
+    if (pid > 0 && !known) holders.push_back(PortHolder{pid, std::move(name)});
+  };
+  for (const std::string& lockPath : uucpLockPaths(lockDirectory, resolved, file.st_rdev)) {
+    const LockFileState lock = readLockFile(lockPath);
+    if (lock.pid == 0) continue;
+    if (lock.held) {
+      add(lock.pid, commandName(lock.pid));
+    } else if (!use.holders.empty()) {
+      // Its PID is no process here, yet the line is held: a process of another PID namespace
+      // (a container sharing the lock directory) may well own it.
+      add(lock.pid, "lock file of a process not seen here");
+    }
   }
+  for (const long pid : use.holders) add(pid, commandName(pid));
   return holders;
 }
-
-bool openElsewhere(const PortTarget& target) { return !openers(target).empty(); }
 
 }  // namespace platform::posix

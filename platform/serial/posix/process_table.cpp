@@ -6,7 +6,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -53,10 +52,10 @@ std::optional<ProcessTerminal> ownTerminal() {
   return readProcessTerminal("/proc/self/stat");  // kernels before 3.17
 }
 
-// Relative to the folder: a pass reads thousands of links, each a lookup of its own. Only
-// descriptors of files are looked at, by what they lead to, never by the text of the link: a
-// chroot or a container reaches the same device by a path of its own. The kernel's cached
-// attributes do (AT_STATX_DONT_SYNC): a descriptor on a hung network file must not stall us.
+// Relative to the folder: a pass looks at thousands of descriptors, each a lookup of its own.
+// Each is known by what it leads to, never by the text of its link: a chroot or a container
+// reaches the same device by a path of its own. One call each, with the kernel's cached
+// attributes (AT_STATX_DONT_SYNC): a descriptor on a hung network file must not stall us.
 std::vector<OpenDevice> openDevices(long pid) {
   std::vector<OpenDevice> devices;
   const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
@@ -64,10 +63,7 @@ std::vector<OpenDevice> openDevices(long pid) {
   if (fds == nullptr) return devices;  // gone, or not ours to see
   const int dir = ::dirfd(fds);
   while (const dirent* entry = ::readdir(fds)) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(dir, entry->d_name, target, sizeof target - 1);
-    // Sockets, pipes and anonymous files read "socket:[...]" and so on: no device among them.
-    if (length <= 0 || target[0] != '/') continue;
+    if (entry->d_name[0] == '.') continue;
     struct statx file {};
     if (::statx(dir, entry->d_name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &file) != 0 ||
         !S_ISCHR(file.stx_mode))

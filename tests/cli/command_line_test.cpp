@@ -561,8 +561,10 @@ TEST(CommandLine, TracesAreRegularFilesOnly) {
        "cannot write the trace file \"/dev/full" + notAFile},
       {{"--trace-file", terminal.devicePath(), "--demo", "ports"},
        "cannot write the trace file \"" + terminal.devicePath() + notAFile},
+      // Another user may have put the link where the file goes (a shared /tmp).
       {{"--trace-file", link, "--demo", "ports"},
-       "cannot write the trace file \"" + link + notAFile},
+       "cannot write the trace file \"" + link +
+           "\": A symbolic link: not followed for a file of ours\n"},
       {{"--trace-file", dir.string(), "--demo", "ports"},
        "cannot write the trace file \"" + dir.string() + "\": Is a directory\n"},
       {{"trace", "show", fifo}, "cannot read the trace file \"" + fifo + notAFile},

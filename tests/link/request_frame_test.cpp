@@ -67,5 +67,23 @@ TEST_F(LinkTest, TextTooLongToFrameSendsNothingAndIsNoAnswer) {
   EXPECT_EQ(device.writeCalls().at(0)[2], '\x21');
 }
 
+TEST_F(LinkTest, RequestTextReadsBackWhatTheLinkFramed) {
+  for (const std::string& text :
+       {std::string(), std::string("538164;"), std::string("538164;9600;1;0000;00;00;00;00;"),
+        std::string(reglink::kMaxParameterText, '7')}) {
+    link.SendCommand(reglink::kDiagnosticInfo, text.c_str());
+    const std::string& frame = device.writeCalls().back();
+    EXPECT_EQ(reglink::requestText(frame), text);
+    // What was written of a request cut short: as much of the text as it holds.
+    EXPECT_EQ(reglink::requestText(std::string_view(frame).substr(0, 6)), text.substr(0, 2));
+  }
+  // Bytes that are no request: no SOH, or nothing after CMD.
+  EXPECT_EQ(reglink::requestText("\x02\x2B\x21\x80"
+                                 "538164;"),
+            "");
+  EXPECT_EQ(reglink::requestText("\x01\x2B\x21\x80"), "");
+  EXPECT_EQ(reglink::requestText(""), "");
+}
+
 }  // namespace
 }  // namespace linktest

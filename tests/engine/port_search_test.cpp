@@ -258,6 +258,22 @@ TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
   EXPECT_EQ(device.writeCalls().size(), 3u);  // no further speed
 }
 
+// A frame cut short at one speed (a register there, or noise that began like a frame) is no
+// verdict while a later speed may still answer soundly.
+TEST(SearchPort, AFrameCutShortDoesNotEndTheSearch) {
+  FakeSerialPorts ports;
+  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+  device.expect(diagnosticRequest(1), kIdentityAnswer.substr(0, 20), milliseconds(3));
+  device.expect(diagnosticRequest(2), answerFrame(0x22, 0x80, "0000", enginetest::kIdentity),
+                milliseconds(5));
+  reglink::RegisterLink link(ports);
+
+  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+
+  EXPECT_EQ(report->outcome, Outcome::Found);
+  EXPECT_EQ(report->speed, 9600);
+}
+
 // At a wrong speed a register's answer is noise, and a 15h byte inside it is no NAK.
 TEST(SearchPort, ANakInsideNoiseDoesNotStopTheSearch) {
   FakeSerialPorts ports;

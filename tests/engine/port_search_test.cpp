@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "link/protocol.h"
+#include "testsupport/frames.h"
 
 namespace engine {
 namespace {
@@ -25,10 +27,12 @@ using Pieces = std::vector<FakeSerialDevice::Piece>;
 
 // The request of a fresh link's n-th attempt.
 std::string diagnosticRequest(int attempt) {
-  return requestFrame(static_cast<std::uint8_t>(0x20 + attempt), 0x80, kPassword);
+  return requestFrame(static_cast<std::uint8_t>(0x20 + attempt), reglink::kDiagnosticInfo,
+                      kPassword);
 }
 
-const std::string kIdentityAnswer = answerFrame(0x21, 0x80, "0000", enginetest::kIdentity);
+const std::string kIdentityAnswer =
+    answerFrame(0x21, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity);
 
 struct OutcomeCase {
   const char* name;
@@ -40,7 +44,7 @@ struct OutcomeCase {
 
 TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
   const std::string half = kIdentityAnswer.substr(0, 20);
-  const std::string syn = "\x16";
+  const std::string syn = testsupport::byteText(reglink::SYN);
   const OutcomeCase cases[] = {
       {"sound answer", {{milliseconds(5), kIdentityAnswer}}, Outcome::Found, Reason::None, ""},
       {"SYN keep-alive, then the answer",
@@ -57,18 +61,22 @@ TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
        Reason::None,
        ""},
       {"error code",
-       {{milliseconds(5), answerFrame(0x21, 0x80, "0006", "")}},
+       {{milliseconds(5), answerFrame(0x21, reglink::kDiagnosticInfo, "0006", "")}},
        Outcome::Incorrect,
        Reason::ErrorCode,
        "0006"},
-      {"NAK", {{milliseconds(5), "\x15"}}, Outcome::Incorrect, Reason::Rejected, ""},
+      {"NAK",
+       {{milliseconds(5), testsupport::byteText(reglink::NAK)}},
+       Outcome::Incorrect,
+       Reason::Rejected,
+       ""},
       {"checksum wrong",
        {{milliseconds(5), enginetest::withBadChecksum(kIdentityAnswer)}},
        Outcome::Incorrect,
        Reason::BadChecksum,
        "0000"},
       {"answer to another command",
-       {{milliseconds(5), answerFrame(0x21, 0x28, "0000", "9600;")}},
+       {{milliseconds(5), answerFrame(0x21, reglink::kGetRegisterParams, "0000", "9600;")}},
        Outcome::Incorrect,
        Reason::OtherCommand,
        ""},
@@ -131,7 +139,10 @@ TEST(SearchPort, ALineThatWouldHoldTheExchangeDecidesAtTheFirstSpeed) {
        Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
       {"a flood", [](FakeSerialDevice& d) { d.stream("\xFF\x7E", milliseconds(1)); },
        Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
-      {"an endless SYN train", [](FakeSerialDevice& d) { d.stream("\x16", milliseconds(500)); },
+      {"an endless SYN train",
+       [](FakeSerialDevice& d) {
+         d.stream(testsupport::byteText(reglink::SYN), milliseconds(500));
+       },
        Outcome::Incorrect, Reason::SynOnly, platform::kSuccess},
       {"output held off", [](FakeSerialDevice& d) { d.holdOutput(true); }, Outcome::PortUnusable,
        Reason::WriteTimeout, platform::kErrorTimedOut},
@@ -245,7 +256,8 @@ TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
   FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
   device.expect(diagnosticRequest(1), "");
   device.expect(diagnosticRequest(2), "\x7F\xFE noise", milliseconds(3));
-  device.expect(diagnosticRequest(3), answerFrame(0x23, 0x80, "0000", enginetest::kIdentity),
+  device.expect(diagnosticRequest(3),
+                answerFrame(0x23, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
                 milliseconds(5));
   reglink::RegisterLink link(ports);
 
@@ -264,7 +276,8 @@ TEST(SearchPort, AFrameCutShortDoesNotEndTheSearch) {
   FakeSerialPorts ports;
   FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
   device.expect(diagnosticRequest(1), kIdentityAnswer.substr(0, 20), milliseconds(3));
-  device.expect(diagnosticRequest(2), answerFrame(0x22, 0x80, "0000", enginetest::kIdentity),
+  device.expect(diagnosticRequest(2),
+                answerFrame(0x22, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
                 milliseconds(5));
   reglink::RegisterLink link(ports);
 
@@ -279,7 +292,8 @@ TEST(SearchPort, ANakInsideNoiseDoesNotStopTheSearch) {
   FakeSerialPorts ports;
   FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
   device.expect(diagnosticRequest(1), "\xF8\x80\x15\x7E\xE0", milliseconds(3));
-  device.expect(diagnosticRequest(2), answerFrame(0x22, 0x80, "0000", enginetest::kIdentity),
+  device.expect(diagnosticRequest(2),
+                answerFrame(0x22, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
                 milliseconds(5));
   reglink::RegisterLink link(ports);
 
@@ -324,7 +338,8 @@ TEST(SearchPort, ALateAnswerIsNeverCreditedToTheNextSpeed) {
 void registerAt(FakeSerialDevice& device, std::uint32_t speed) {
   device.respond([&device, speed](std::string_view written) -> std::string {
     if (device.lineSettings().baudRate != speed || written.size() < 4) return "";
-    return answerFrame(static_cast<std::uint8_t>(written[2]), 0x80, "0000", enginetest::kIdentity);
+    return answerFrame(static_cast<std::uint8_t>(written[2]), reglink::kDiagnosticInfo, "0000",
+                       enginetest::kIdentity);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -270,37 +271,28 @@ TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
   EXPECT_EQ(device.writeCalls().size(), 3u);  // no further speed
 }
 
-// A frame cut short at one speed (a register there, or noise that began like a frame) is no
-// verdict while a later speed may still answer soundly.
-TEST(SearchPort, AFrameCutShortDoesNotEndTheSearch) {
-  FakeSerialPorts ports;
-  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-  device.expect(diagnosticRequest(1), kIdentityAnswer.substr(0, 20), milliseconds(3));
-  device.expect(diagnosticRequest(2),
-                answerFrame(0x22, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
-                milliseconds(5));
-  reglink::RegisterLink link(ports);
+// What a wrong speed makes of a register's answer is no verdict while a later speed may still
+// answer soundly: a 15h byte inside noise is no NAK, and a frame cut short (a register there, or
+// noise that began like a frame) decides nothing yet.
+TEST(SearchPort, NoiseOrAFrameCutShortAtOneSpeedDoesNotStopTheSearch) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"a NAK inside noise", "\xF8\x80\x15\x7E\xE0"},
+      {"a frame cut short", kIdentityAnswer.substr(0, 20)},
+  };
+  for (const auto& [name, atFirstSpeed] : cases) {
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    device.expect(diagnosticRequest(1), atFirstSpeed, milliseconds(3));
+    device.expect(diagnosticRequest(2),
+                  answerFrame(0x22, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
+                  milliseconds(5));
+    reglink::RegisterLink link(ports);
 
-  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+    const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
 
-  EXPECT_EQ(report->outcome, Outcome::Found);
-  EXPECT_EQ(report->speed, 9600);
-}
-
-// At a wrong speed a register's answer is noise, and a 15h byte inside it is no NAK.
-TEST(SearchPort, ANakInsideNoiseDoesNotStopTheSearch) {
-  FakeSerialPorts ports;
-  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-  device.expect(diagnosticRequest(1), "\xF8\x80\x15\x7E\xE0", milliseconds(3));
-  device.expect(diagnosticRequest(2),
-                answerFrame(0x22, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
-                milliseconds(5));
-  reglink::RegisterLink link(ports);
-
-  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
-
-  EXPECT_EQ(report->outcome, Outcome::Found);
-  EXPECT_EQ(report->speed, 9600);
+    EXPECT_EQ(report->outcome, Outcome::Found) << name;
+    EXPECT_EQ(report->speed, 9600) << name;
+  }
 }
 
 TEST(SearchPort, NoiseThatNothingLaterExplainsDecidesAtItsSpeed) {

@@ -12,7 +12,6 @@
 namespace reglink {
 namespace {
 
-constexpr std::uint8_t SYN = 0x16;
 constexpr std::uint32_t kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
                                     platform::kPurgeTxClear | platform::kPurgeRxClear;
 

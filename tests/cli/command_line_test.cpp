@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/frames.h"
 #include "sim/sim.h"
 #include "testsupport/pty_master.h"
 #include "testsupport/simulated_registers.h"
@@ -290,7 +291,7 @@ TEST(CommandLine, SetSpeedChecksThatTheRegisterAnswersAtItsNewSpeed) {
   for (const auto& c : cases) {
     sim::RegisterConfig config = registerAt(9600, "MODEL-96");
     config.fault = c.fault;
-    config.faultCommand = 0x27;
+    config.faultCommand = sim::kSetParams;
     sim::SimulatedRegister reg(config);
     std::vector<std::string> args = {"set-speed", reg.portName(), "--speed", "9600",
                                      "--to",      "38400",        "--json"};
@@ -328,13 +329,14 @@ struct RefusalCase {
 
 TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
   const RefusalCase cases[] = {
-      {sim::Fault::Nak, 0x28, 1, "Ошибка чтения параметров регистратора!"},
-      {sim::Fault::BadChecksum, 0x28, 1, "Ошибка чтения параметров регистратора!"},
-      {sim::Fault::ErrorCode, 0x28, 1, "Ошибка чтения параметров регистратора!"},
-      {sim::Fault::Silent, 0x28, 1, "Таймаут устройства! Ошибка чтения параметров регистратора!"},
+      {sim::Fault::Nak, sim::kGetParams, 1, "Ошибка чтения параметров регистратора!"},
+      {sim::Fault::BadChecksum, sim::kGetParams, 1, "Ошибка чтения параметров регистратора!"},
+      {sim::Fault::ErrorCode, sim::kGetParams, 1, "Ошибка чтения параметров регистратора!"},
+      {sim::Fault::Silent, sim::kGetParams, 1,
+       "Таймаут устройства! Ошибка чтения параметров регистратора!"},
       // A NAK alone after a good 28h is a refusal, not the earlier answer's success.
-      {sim::Fault::Nak, 0x27, 4, "Ошибка установки параментров регистратора"},
-      {sim::Fault::ErrorCode, 0x27, 4, "Ошибка установки параментров регистратора"},
+      {sim::Fault::Nak, sim::kSetParams, 4, "Ошибка установки параментров регистратора"},
+      {sim::Fault::ErrorCode, sim::kSetParams, 4, "Ошибка установки параментров регистратора"},
   };
   for (const auto& c : cases) {
     sim::RegisterConfig config = registerAt(9600, "MODEL-96");
@@ -360,7 +362,7 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
 TEST(CommandLine, ALateAnswerToAnEarlierRunIsNotTheNextRunsAnswer) {
   sim::RegisterConfig config = registerAt(9600, "MODEL-96");
   config.fault = sim::Fault::SlowAnswer;
-  config.faultCommand = 0x28;
+  config.faultCommand = sim::kGetParams;
   config.slowDelay = std::chrono::milliseconds(1700);
   sim::SimulatedRegister reg(config);
   const std::vector<std::string> args = {"set-speed", reg.portName(), "--speed",     "9600",

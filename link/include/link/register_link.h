@@ -8,6 +8,7 @@
 
 #include "link/command_result.h"
 #include "link/line_observer.h"
+#include "link/protocol.h"
 #include "platform/serial/serial_device.h"
 
 namespace reglink {
@@ -84,10 +85,8 @@ enum class OpenRefusal : std::uint8_t {
 
 // The access password the tools send.
 inline constexpr const char* kRegisterPassword = "538164";
-// Line speeds at which a register is searched for, slowest first.
-inline constexpr int kSearchSpeeds[6] = {4800, 9600, 19200, 38400, 57600, 115200};
 // LEN is one byte: 20h + text + 4 must stay below 100h.
-inline constexpr std::size_t kMaxParameterText = 0xFF - 0x20 - 4;
+inline constexpr std::size_t kMaxParameterText = 0xFF - kRequestLenBase - kRequestLenCovers;
 
 // One register link on one serial port: one exchange at a time, blocking the caller. Separate
 // links share nothing, so each may run on its own thread. Nothing is allocated per exchange.

@@ -18,6 +18,7 @@
 #include "engine/number_reading.h"
 #include "engine/send_rules.h"
 #include "engine/speed_change.h"
+#include "output_check.h"
 #include "speedconf/version.h"
 #include "trace_show.h"
 
@@ -77,15 +78,9 @@ std::string commandChoice(CLI::App& app) {
 // A parse error as one line, without CLI11's hint lines.
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-}  // namespace
-
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
-  return runCommandLine(argc, argv, out, err, errIsTerminal, platform::systemSerialPorts());
-}
-
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal, platform::SerialPorts& serialPorts) {
+// The command's own exit status, before its output is checked.
+int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               bool errIsTerminal, platform::SerialPorts& serialPorts) {
   CLI::App app{
       "speedconf-cli: finds fiscal registers on serial ports, shows what they are and "
       "changes their line speed.",
@@ -206,6 +201,18 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     err << "speedconf-cli: internal error\n";
     return kExitInternalError;
   }
+}
+
+}  // namespace
+
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
+  return runCommandLine(argc, argv, out, err, errIsTerminal, platform::systemSerialPorts());
+}
+
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal, platform::SerialPorts& serialPorts) {
+  return withOutputChecked(runCommand(argc, argv, out, err, errIsTerminal, serialPorts), out, err);
 }
 
 }  // namespace cli

@@ -601,6 +601,33 @@ TEST(CommandLine, ALostTraceIsToldOnceAndFailsTheRun) {
                           "\": File too large (the trace ends there)\n");
 }
 
+// A report that never reaches standard output (a full disk) is no clean run for a script: every
+// command says so once and exits 4; standard error that takes nothing fails the run as well.
+TEST(CommandLine, LostOutputIsToldOnceAndNeverExitsZero) {
+  sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"--demo", "ports", "--json"},
+      {"--json", "scan", reg.portName()},
+      {"info", reg.portName(), "--speed", "9600"},
+      {"set-speed", reg.portName(), "--speed", "9600", "--to", "19200", "--no-verify"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[1]);
+    const CliRun run = runCli(args, "exec >/dev/full; ");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err,
+              "speedconf-cli: cannot write standard output: No space left on device (the report "
+              "is lost)\n");
+  }
+  EXPECT_EQ(reg.currentSpeed(), 19200);
+
+  const std::string errorLost = "sh -c 'exec \"$0\" \"$@\" 2>/dev/full' ";
+  const CliRun usage = runCli({"--bogus"}, errorLost);
+  EXPECT_EQ(usage.status, 4);
+  const CliRun quiet = runCli({"--demo", "ports"}, errorLost);
+  EXPECT_EQ(quiet.status, 0) << "nothing went to standard error";
+}
+
 // The most memory the tool held at once, in kB, running `args` with its output thrown away.
 long peakMemoryOf(const std::vector<std::string>& args) {
   std::vector<char*> argv = {const_cast<char*>(SPEEDCONF_CLI_PATH)};

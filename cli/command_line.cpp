@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/demo_registers.h"
 #include "cli/terminal_text.h"
 #include "command_errors.h"
 #include "commands.h"
@@ -99,7 +100,10 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
       ->type_name("FILE");
   app.add_flag("--trace-password", options.tracePassword,
                "Keep the register's password in the trace (masked by default), for a lab");
-  app.add_flag("--demo", options.demo, "Use only built-in simulated registers, no real port");
+  auto* demo =
+      app.add_flag("--demo", options.demo, "Use only built-in simulated registers, no real port");
+  // A build without the simulator does not offer it; given all the same, it is bad usage.
+  if (!demoRegistersAvailable()) demo->group("");
   app.add_option("--password", options.password, "The register's access password")
       ->capture_default_str();
 
@@ -191,9 +195,6 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
   } catch (const UsageError& e) {
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;
-  } catch (const AbsentPort& e) {
-    err << "speedconf-cli: " << terminalText(e.what()) << '\n';
-    return kExitNothingFound;
   } catch (const std::exception& e) {
     err << "speedconf-cli: internal error: " << terminalText(firstLine(e.what())) << '\n';
     return kExitInternalError;

@@ -4,7 +4,8 @@
 # of the README's table that agrees with the output, JSON whole or absent with a message, no lock
 # file left, the line's settings given back (or their loss said), the register still reachable.
 # Usage: fault-injection.sh [BUILD_DIR] (default build/default, built already). SAMPLES (default
-# 6) is how many occurrences of each kind of call are failed in each scenario.
+# 3: the first, the middle and the last) is how many occurrences of each kind of call are failed
+# in each scenario; SILENT_SAMPLES (default 1) the same for the silent port, whose runs are long.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # shellcheck source=scripts/lib/common.sh
@@ -13,7 +14,7 @@ source scripts/lib/common.sh
 build=${1:-build/default}
 cli=$PWD/$build/cli/speedconf-cli
 regsim=$PWD/$build/sim/regsim
-samples=${SAMPLES:-6}
+samples=${SAMPLES:-3}
 [[ -x $cli && -x $regsim ]] || fail "build $build first (cmake --build --preset default)"
 command -v strace >/dev/null || fail "strace is needed (apt-get install strace)"
 

@@ -50,6 +50,18 @@ std::string answer(std::uint8_t seq, std::uint8_t command = reglink::kDiagnostic
   return frameAnswering(command, "0000", "A;", kQuietStatus, seq);
 }
 
+// An answer with 60 characters of data: longer than the window lets through at 80 ms a byte.
+std::string longAnswer(std::uint8_t seq) {
+  return frameAnswering(0x80, "0000", std::string(60, 'A') + ";", kQuietStatus, seq);
+}
+
+// `bytes` one at a time, `gap` apart, the first just after the request.
+void trickle(FakeSerialDevice& device, const std::string& bytes, Ms gap) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    device.arrive(bytes.substr(i, 1), 5ms + gap * static_cast<int>(i));
+  }
+}
+
 class LineBehaviours : public LinkTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineBehaviours, EndWithinTheirBoundAndSayHow) {
@@ -87,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
                  kNeverQuietBound},
+        // A register whose answer trickles in, each gap short of a silent second, is cut by the
+        // window with its frame half read: a slow answer, whether single reads run dry or not.
+        LineCase{
+            "AnswerBytes80msApart", [](auto& d, auto seq) { trickle(d, longAnswer(seq), 80ms); },
+            reglink::EXCHANGE_TOO_SLOW, CR_NO_ANSWER, 0, reglink::kAnswerWindow, kNeverQuietBound},
+        LineCase{"AnswerBytes150msApart", [](auto& d, auto seq) { trickle(d, answer(seq), 150ms); },
+                 reglink::EXCHANGE_TOO_SLOW, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound},
         LineCase{"EndlessSynTrain", [](auto& d, auto) { d.stream(kSyn, 1ms); },
                  reglink::EXCHANGE_KEEPALIVE_LIMIT, CR_NO_ANSWER, 0, reglink::kKeepAliveLimit,
                  reglink::kKeepAliveLimit + kNeverQuietBound},
@@ -106,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                    const std::string half = answer(seq).substr(0, 8);
                    for (int i = 0; i < 400; ++i) d.arrive(kSyn + half, 200ms * i);
                  },
-                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 // Its first half frame is ours, and the rest never completes it.
+                 reglink::EXCHANGE_TOO_SLOW, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
                  kNeverQuietBound + 200ms},
         LineCase{"SynKeepAliveInsideTheLimit",
                  [](auto& d, auto seq) {

@@ -47,6 +47,8 @@ std::string_view endOf(std::uint8_t exchangeEnd) {
       return "port failed";
     case reglink::EXCHANGE_NOT_SENT:
       return "not sent";
+    case reglink::EXCHANGE_TOO_SLOW:
+      return "too slow";
   }
   return "unknown";
 }

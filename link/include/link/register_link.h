@@ -147,6 +147,8 @@ class RegisterLink {
   // Sets the opened port up for the exchange; what failed, with openError_ set.
   OpenRefusal setUpLine(int baud);
   void waitForAnswer();
+  // Whether a frame with this request's SEQ and command is coming in and not yet complete.
+  bool answerStillComing() const;
   void resetReceiver();
   Clock::time_point now() const { return device_ ? device_->clockNow() : Clock::now(); }
 

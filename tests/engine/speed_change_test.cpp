@@ -196,7 +196,9 @@ struct SwitchingRegister {
         case reglink::kDiagnosticInfo: {
           const bool switched = switchedAt && device.now() >= *switchedAt;
           const int at = switched ? answersAt : oldUntilSwitched ? 9600 : 0;
-          return baud == at ? answerFrame(seq, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity) : "";
+          return baud == at
+                     ? answerFrame(seq, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity)
+                     : "";
         }
         default:
           return "";

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "modem_control.h"
+#include "platform/serial/line_notice.h"
 #include "platform/serial/output_drain.h"
 #include "platform/serial/posix/termios_settings.h"
 #include "signal_cleanup.h"
@@ -15,9 +17,10 @@
 
 namespace platform::posix {
 
-PosixSerialDevice::PosixSerialDevice(int fd, const SavedTermios& found, bool setExclusive,
-                                     UucpLock lockFile)
+PosixSerialDevice::PosixSerialDevice(int fd, std::string path, const SavedTermios& found,
+                                     bool setExclusive, UucpLock lockFile)
     : fd_(fd),
+      path_(std::move(path)),
       lineStatus_(fd),
       found_(found),
       setExclusive_(setExclusive),
@@ -106,8 +109,10 @@ SysError PosixSerialDevice::escape(std::uint32_t function) {
 
 SysError PosixSerialDevice::close() {
   if (fd_ < 0) return EBADF;
-  // The next program finds the line as this one found it; a line that is gone has nothing to keep.
-  found_.restore(fd_);
+  // The next program finds the line as this one found it. Where the driver refuses, the line
+  // stays raw at our last speed: the user hears of it, since nothing else would say so.
+  if (const SysError error = found_.restore(fd_))
+    sayLineNotice(path_, "the line's settings could not be given back: " + systemErrorText(error));
   forgetLine(lineSlot_);  // before the descriptor goes: its number may be given out again
   lineSlot_ = -1;
   unlockPort(fd_, setExclusive_);
@@ -115,7 +120,8 @@ SysError PosixSerialDevice::close() {
   fd_ = -1;
   // The descriptor is gone even when close reports an error (EINTR included): never retry.
   const SysError error = ::close(fd) == 0 ? kSuccess : static_cast<SysError>(errno);
-  lockFile_.release();
+  if (const SysError lockError = lockFile_.release())
+    sayLineNotice(path_, "our lock file could not be removed: " + systemErrorText(lockError));
   return error;
 }
 

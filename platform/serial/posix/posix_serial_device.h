@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "line_status.h"
 #include "platform/serial/posix/termios_settings.h"
@@ -15,7 +16,9 @@ namespace platform::posix {
 class PosixSerialDevice final : public SerialDevice {
  public:
   // `setExclusive`: we set TIOCEXCL on it, and clear it again.
-  PosixSerialDevice(int fd, const SavedTermios& found, bool setExclusive, UucpLock lockFile);
+  // `path`: the device, named in what close has to say about it.
+  PosixSerialDevice(int fd, std::string path, const SavedTermios& found, bool setExclusive,
+                    UucpLock lockFile);
   ~PosixSerialDevice() override;
   PosixSerialDevice(const PosixSerialDevice&) = delete;
   PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
@@ -36,6 +39,7 @@ class PosixSerialDevice final : public SerialDevice {
 
  private:
   int fd_;
+  std::string path_;
   CommTimeouts timeouts_{};
   // The kernel keeps no DTR/RTS "control mode"; the driver raises both lines on open.
   std::uint8_t dtrControl_ = 1;

@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <string>
 #include <utility>
 
+#include "platform/serial/line_notice.h"
 #include "port_holders.h"
 #include "port_lock.h"
 #include "port_target.h"
@@ -49,8 +50,8 @@ bool leftoverExclusiveFlag(SysError locked, const PortUse& use, pid_t staleOwner
 }
 
 void sayLeftoverCleared(const PortTarget& target, pid_t staleOwner) {
-  std::fprintf(stderr, "%s: %s: cleared the exclusive flag left by process %ld, which has ended\n",
-               program_invocation_short_name, target.path.c_str(), static_cast<long>(staleOwner));
+  sayLineNotice(target.path, "cleared the exclusive flag left by process " +
+                                 std::to_string(staleOwner) + ", which has ended");
 }
 
 // Makes the descriptor ours: the device examined, locked, nobody else's, its settings noted,
@@ -109,7 +110,8 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixSerialDevice>(fd, found, setExclusive, std::move(lockFile));
+  return std::make_unique<PosixSerialDevice>(fd, target.path, found, setExclusive,
+                                             std::move(lockFile));
 }
 
 std::vector<PortHolder> PosixSerialPorts::holders(std::string_view deviceName) {

@@ -19,7 +19,9 @@
 #include <functional>
 #include <iomanip>
 #include <thread>
+#include <vector>
 
+#include "platform/serial/line_notice.h"
 #include "platform/serial/port_open_failure.h"
 #include "port_holders.h"
 #include "port_target.h"
@@ -378,6 +380,25 @@ TEST_F(PtyTest, OurOwnExclusiveFlagGoesWithTheClose) {
   EXPECT_TRUE(exclusiveFlagSet());
   ASSERT_EQ(device->close(), platform::kSuccess);
   EXPECT_FALSE(exclusiveFlagSet());
+}
+
+// What close could not undo is said, with the port's name, not lost: here a lock file of ours
+// that something replaced with a directory, so that unlink fails.
+TEST_F(PtyTest, ALockFileThatCannotBeRemovedIsSaid) {
+  std::vector<std::string> said;
+  platform::setLineNoticeSink([&](const std::string& port, const std::string& text) {
+    said.push_back(port + ": " + text);
+  });
+  auto device = openDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(fs::remove(lockFilePath()));
+  ASSERT_TRUE(fs::create_directory(lockFilePath()));
+  EXPECT_EQ(device->close(), platform::kSuccess);
+  platform::setLineNoticeSink({});
+  ASSERT_EQ(said.size(), 1U);
+  EXPECT_EQ(said[0], devicePath() + ": our lock file could not be removed: " +
+                         platform::systemErrorText(EISDIR));
+  fs::remove(lockFilePath());
 }
 
 // A terminal in use is never opened: a session's controlling terminal (a login shell, a getty),

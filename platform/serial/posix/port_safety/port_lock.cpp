@@ -160,12 +160,13 @@ SysError UucpLock::acquire(const std::string& lockDirectory, std::string_view de
   return EBUSY;
 }
 
-void UucpLock::release() {
-  if (path_.empty()) return;
+SysError UucpLock::release() {
+  if (path_.empty()) return kSuccess;
   forgetLockFile(cleanupSlot_);
   cleanupSlot_ = -1;
-  ::unlink(path_.c_str());
+  const SysError error = ::unlink(path_.c_str()) == 0 || errno == ENOENT ? kSuccess : errno;
   path_.clear();
+  return error;
 }
 
 SysError lockPort(int fd, bool& setExclusive) {

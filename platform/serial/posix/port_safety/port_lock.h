@@ -52,7 +52,8 @@ class UucpLock {
   // PID namespace). Where the directory cannot be written there is simply no lock file of ours.
   SysError acquire(const std::string& lockDirectory, std::string_view devicePath, dev_t device,
                    const std::function<bool()>& inUse);
-  void release();
+  // Removes our lock file; the error where it stays behind (a directory made read-only).
+  SysError release();
   // The process, now gone, whose file this one replaced; 0 when there was none.
   pid_t staleOwner() const { return staleOwner_; }
 

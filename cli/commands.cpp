@@ -24,10 +24,13 @@ namespace cli {
 
 namespace {
 
-// A port named that is no serial port is bad input, as a malformed name is.
+// A port named that is no serial port, or is the system console, is bad input, as a malformed
+// name is.
 bool isNotASerialPort(engine::Reason reason, platform::SysError error) {
-  return reason == engine::Reason::OpenFailed &&
-         platform::portOpenReason(error) == platform::PortOpenReason::NotSerialPort;
+  if (reason != engine::Reason::OpenFailed) return false;
+  const platform::PortOpenReason why = platform::portOpenReason(error);
+  return why == platform::PortOpenReason::NotSerialPort ||
+         why == platform::PortOpenReason::SystemConsole;
 }
 
 bool notASerialPort(const engine::PortReport& report) {

@@ -24,9 +24,10 @@ OpenFailure openFailureOf(const reglink::RegisterLink& link, int baud) {
       break;
   }
   const platform::PortOpenReason reason = platform::portOpenReason(failure.error);
-  // A terminal names the sessions that use it.
+  // A terminal names the sessions that use it, and so does the console for the scripts.
   if (reason == platform::PortOpenReason::Busy ||
-      reason == platform::PortOpenReason::NotSerialPort) {
+      reason == platform::PortOpenReason::NotSerialPort ||
+      reason == platform::PortOpenReason::SystemConsole) {
     failure.holders = link.openHolders();
   }
   failure.text = platform::portOpenFailureText(failure.error, failure.holders);

@@ -80,6 +80,7 @@ constexpr OpenFailureEntry kOpenFailures[] = {
      "$USER) и войдите в систему заново!"_cp1251},
     {platform::PortOpenReason::Busy, "Порт занят другим процессом!"_cp1251},
     {platform::PortOpenReason::NotSerialPort, "Это не последовательный порт!"_cp1251},
+    {platform::PortOpenReason::SystemConsole, "Это системная консоль!"_cp1251},
     {platform::PortOpenReason::OutOfResources,
      "Не хватает ресурсов: слишком много открытых файлов или мало памяти!"_cp1251},
     {platform::PortOpenReason::Other, "Порт не открывается!"_cp1251},

@@ -15,7 +15,6 @@ namespace {
 std::string windowOpenFailureWithHolders(platform::SysError error,
                                          const std::vector<platform::PortHolder>& holders) {
   using platform::PortOpenReason;
-  if (error == platform::kErrorSystemConsole) return "Это системная консоль!"_cp1251;
   const PortOpenReason reason = platform::portOpenReason(error);
   if (reason == PortOpenReason::Busy && !holders.empty()) {
     return std::string(holders.size() == 1 ? "Порт занят процессом "_cp1251

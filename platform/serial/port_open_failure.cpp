@@ -18,6 +18,8 @@ constexpr ReasonWords kReasonWords[] = {
      "log in again"},
     {PortOpenReason::Busy, "busy", "held by another process"},
     {PortOpenReason::NotSerialPort, "not_serial_port", "not a serial port"},
+    {PortOpenReason::SystemConsole, "not_serial_port",
+     "the system console: the kernel writes its messages there"},
     {PortOpenReason::OutOfResources, "out_of_resources",
      "out of resources: too many open files, or no memory"},
     {PortOpenReason::Other, "other", ""},
@@ -36,8 +38,6 @@ std::string_view portOpenReasonName(PortOpenReason reason) { return wordsFor(rea
 
 std::string portOpenFailureText(SysError error) {
   if (error == kErrorHeldExclusively) return "held exclusively by another process";
-  if (error == kErrorSystemConsole)
-    return "the system console: the kernel writes its messages there";
   const ReasonWords& words = wordsFor(portOpenReason(error));
   return words.text.empty() ? systemErrorText(error) : std::string(words.text);
 }
@@ -53,7 +53,7 @@ std::string portHoldersText(const std::vector<PortHolder>& holders) {
 }
 
 std::string portOpenFailureText(SysError error, const std::vector<PortHolder>& holders) {
-  if (holders.empty() || error == kErrorSystemConsole) return portOpenFailureText(error);
+  if (holders.empty()) return portOpenFailureText(error);
   switch (portOpenReason(error)) {
     case PortOpenReason::Busy:
       return "held by " + portHoldersText(holders);

@@ -8,6 +8,12 @@ const char* ownErrorText(SysError error) {
       return "A symbolic link: not followed for a file of ours";
     case kErrorAnotherUsersFile:
       return "A file of another user: not written into";
+    case kErrorHeldExclusively:
+      return "Held exclusively by another process";
+    case kErrorNotRegularFile:
+      return "Not a regular file";
+    case kErrorSystemConsole:
+      return "The system console";
     default:
       return nullptr;
   }

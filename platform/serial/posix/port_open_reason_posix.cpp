@@ -15,11 +15,12 @@ PortOpenReason portOpenReason(SysError error) {
     case EPERM:
       return PortOpenReason::PermissionDenied;
     case EBUSY:
-    case ETXTBSY:  // kErrorHeldExclusively
+    case kErrorHeldExclusively:
       return PortOpenReason::Busy;
     case ENOTTY:
-    case ENOTBLK:  // kErrorSystemConsole
       return PortOpenReason::NotSerialPort;
+    case kErrorSystemConsole:
+      return PortOpenReason::SystemConsole;
     case EMFILE:
     case ENFILE:
     case ENOMEM:

@@ -13,10 +13,12 @@ PortOpenReason portOpenReason(SysError error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_BUSY:
+    case kErrorHeldExclusively:
       return PortOpenReason::Busy;
     case ERROR_BAD_DEVICE:
-    case ERROR_DEVICE_IN_USE:  // kErrorSystemConsole
       return PortOpenReason::NotSerialPort;
+    case kErrorSystemConsole:
+      return PortOpenReason::SystemConsole;
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:

@@ -12,18 +12,12 @@ const SysError kErrorMoreData = ERROR_MORE_DATA;
 const SysError kErrorNoDevice = ERROR_DEV_NOT_EXIST;
 const SysError kErrorInvalidArgument = ERROR_INVALID_PARAMETER;
 const SysError kErrorBusy = ERROR_ACCESS_DENIED;  // what CreateFile answers for a port in use
-const SysError kErrorHeldExclusively = ERROR_SHARING_VIOLATION;
 const SysError kErrorBadHandle = ERROR_INVALID_HANDLE;
 const SysError kErrorNotSerialPort = ERROR_BAD_DEVICE;
-const SysError kErrorNotRegularFile = ERROR_BAD_FILE_TYPE;
-// Windows has no kernel console on a COM port; the number only keeps the shared texts whole.
-const SysError kErrorSystemConsole = ERROR_DEVICE_IN_USE;
 
 std::string systemErrorText(SysError error) {
   if (const char* own = ownErrorText(error)) return own;
   if (error == kErrorNotSerialPort) return "Not a serial port";
-  if (error == kErrorNotRegularFile) return "Not a regular file";
-  if (error == kErrorSystemConsole) return "The system console";
   wchar_t buffer[512] = {};
   // The user's default language, in UTF-16 and so in UTF-8 below whatever the ANSI code page
   // (1251 on a Russian Windows) is.

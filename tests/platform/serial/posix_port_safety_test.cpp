@@ -528,10 +528,37 @@ TEST(SerialLine, TheKernelsConsoleIsRefusedAsSuch) {
   EXPECT_FALSE(isConsole(136, 3));
   fs::remove_all(root);
 
-  EXPECT_EQ(platform::portOpenReason(platform::kErrorSystemConsole), PortOpenReason::NotSerialPort);
+  EXPECT_EQ(platform::portOpenReason(platform::kErrorSystemConsole), PortOpenReason::SystemConsole);
   const std::string said = "the system console: the kernel writes its messages there";
   EXPECT_EQ(platform::portOpenFailureText(platform::kErrorSystemConsole), said);
   EXPECT_EQ(platform::portOpenFailureText(platform::kErrorSystemConsole, {{1, "systemd"}}), said);
+}
+
+// Our own reasons are told apart from the system's numbers they once borrowed: a driver's real
+// ETXTBSY, ENOTBLK or EMEDIUMTYPE is the system's own error, never a busy port or the console.
+TEST(PortOpenReasons, OurOwnAreNeverTheSystemsNumbers) {
+  struct Case {
+    SysError error;
+    PortOpenReason reason;
+    std::string_view name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {platform::kErrorHeldExclusively, PortOpenReason::Busy, "busy",
+       "held exclusively by another process"},
+      {platform::kErrorSystemConsole, PortOpenReason::SystemConsole, "not_serial_port",
+       "the system console: the kernel writes its messages there"},
+      {platform::kErrorNotRegularFile, PortOpenReason::Other, "other", "Not a regular file"},
+      {ETXTBSY, PortOpenReason::Other, "other", std::strerror(ETXTBSY)},
+      {ENOTBLK, PortOpenReason::Other, "other", std::strerror(ENOTBLK)},
+      {EMEDIUMTYPE, PortOpenReason::Other, "other", std::strerror(EMEDIUMTYPE)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(platform::portOpenReason(c.error), c.reason);
+    EXPECT_EQ(platform::portOpenReasonName(c.reason), c.name);
+    EXPECT_EQ(platform::portOpenFailureText(c.error), c.text);
+  }
 }
 
 // A scan opens every port at once and each open reads the process table. A pass that ends in

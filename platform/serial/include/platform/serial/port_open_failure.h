@@ -13,7 +13,8 @@ enum class PortOpenReason {
   Absent,            // no such device: unplugged, or a wrong name
   PermissionDenied,  // the user may not open it
   Busy,              // another process holds it
-  NotSerialPort,     // the name leads to something else: a file, a directory, a console
+  NotSerialPort,     // the name leads to something else: a file, a directory, a terminal
+  SystemConsole,     // the line the kernel writes its console to
   OutOfResources,    // too many open files, or no memory
   Other,
 };
@@ -22,7 +23,7 @@ enum class PortOpenReason {
 PortOpenReason portOpenReason(SysError error);
 
 // The name scripts read: "absent", "permission_denied", "busy", "not_serial_port",
-// "out_of_resources", "other".
+// "out_of_resources", "other"; the system console reads "not_serial_port" too, as it always has.
 std::string_view portOpenReasonName(PortOpenReason reason);
 
 // One line for the user: what went wrong and, where there is a fix, the fix. For a reason

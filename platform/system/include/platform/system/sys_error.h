@@ -21,24 +21,24 @@ extern const SysError kErrorMoreData;     // a value longer than the room given 
 extern const SysError kErrorNoDevice;     // no device at that place of a device list
 extern const SysError kErrorInvalidArgument;  // a missing buffer or result
 extern const SysError kErrorBusy;             // a port held by another process
-extern const SysError kErrorHeldExclusively;  // a port another process opened exclusively
 extern const SysError kErrorBadHandle;        // a call on a device already closed
 extern const SysError kErrorNotSerialPort;    // the device is something other than a serial port
-extern const SysError kErrorNotRegularFile;   // a device, FIFO or socket where a file belongs
-extern const SysError kErrorSystemConsole;    // the line the kernel writes its console to
 
 // Reasons that no system call gives, numbered where neither system puts its own numbers (bit 29:
 // the range Windows leaves to applications, far above any errno), so that no error a driver or
-// the kernel returns is ever read as one of them.
+// the kernel returns is ever read as one of them, nor one of them as a system's error.
 inline constexpr SysError kErrorSymbolicLink = 0x20000001;      // a link where our file belongs
 inline constexpr SysError kErrorAnotherUsersFile = 0x20000002;  // a file another user owns
+inline constexpr SysError kErrorHeldExclusively = 0x20000003;   // a port made exclusive (TIOCEXCL)
+inline constexpr SysError kErrorNotRegularFile = 0x20000004;    // a device, FIFO or socket instead
+inline constexpr SysError kErrorSystemConsole = 0x20000005;  // the line the kernel's console uses
 
 // The text of one of our own reasons above; null for any other number.
 const char* ownErrorText(SysError error);
 
-// The system's own text for an error number, without a trailing line end. kErrorNotSerialPort
-// reads "Not a serial port", kErrorNotRegularFile "Not a regular file" and kErrorSystemConsole
-// "The system console", whatever the system would call those numbers.
+// The text of an error number, without a trailing line end: ours for our own reasons above,
+// "Not a serial port" for kErrorNotSerialPort whatever the system calls that number, the
+// system's own text for any other.
 std::string systemErrorText(SysError error);
 
 }  // namespace platform

@@ -39,7 +39,7 @@ PtyEnd::PtyEnd(Opens opens) {
 
 PtyEnd::~PtyEnd() { vanish(); }
 
-bool PtyEnd::awaitOpen(int stopEvent) const {
+bool PtyEnd::awaitLine(int stopEvent) {
   if (opens_ < 0) return false;
   pollfd entries[2] = {{opens_, POLLIN, 0}, {stopEvent, POLLIN, 0}};
   while (poll(entries, 2, -1) < 0) {

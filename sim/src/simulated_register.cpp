@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "device_end.h"
 #include "line_clock.h"
 #include "platform/serial/posix/termios_settings.h"
 #include "pty_end.h"
@@ -30,7 +31,13 @@ int lineSpeed(int master) {
 }  // namespace
 
 SimulatedRegister::SimulatedRegister(RegisterConfig config)
-    : config_(std::move(config)), speed_(config_.speed), pty_(std::make_unique<PtyEnd>()) {
+    : SimulatedRegister(std::move(config), std::make_unique<PtyEnd>()) {}
+
+SimulatedRegister::SimulatedRegister(RegisterConfig config, const std::string& device)
+    : SimulatedRegister(std::move(config), std::make_unique<DeviceEnd>(device)) {}
+
+SimulatedRegister::SimulatedRegister(RegisterConfig config, std::unique_ptr<LineEnd> line)
+    : config_(std::move(config)), speed_(config_.speed), line_(std::move(line)) {
   stopEvent_ = eventfd(0, EFD_CLOEXEC);
   if (stopEvent_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   thread_ = std::thread([this] { serve(); });
@@ -43,15 +50,16 @@ SimulatedRegister::~SimulatedRegister() {
   ::close(stopEvent_);
 }
 
-const std::string& SimulatedRegister::portName() const { return pty_->name(); }
+const std::string& SimulatedRegister::portName() const { return line_->name(); }
 
 void SimulatedRegister::serve() {
   const StopWait wait(stopEvent_);
-  const int master = pty_->master();
   std::string pending;
   Clock::time_point frameStart{};
   bool vanishOnNextRequest = false;
   for (;;) {
+    // A device that hung up is opened anew: the descriptor may change between requests.
+    const int master = line_->fd();
     pollfd entries[2] = {{master, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     if (poll(entries, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -60,18 +68,25 @@ void SimulatedRegister::serve() {
     if (entries[1].revents != 0) return;
     if ((entries[0].revents & POLLIN) == 0) {
       // Nobody has the port open: the register waits for the next tool, as on a real line.
-      if ((entries[0].revents & POLLHUP) != 0 && pty_->awaitOpen(stopEvent_)) continue;
+      if ((entries[0].revents & POLLHUP) != 0 && line_->awaitLine(stopEvent_)) continue;
       return;
     }
     char buffer[512];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
+    // A line that hung up reads as its end (a device, unplugged) or fails (a pseudo-terminal
+    // nobody holds): the register waits until it is back.
+    if (n == 0 || (n < 0 && errno == EIO)) {
+      pending.clear();
+      if (line_->awaitLine(stopEvent_)) continue;
+      return;
+    }
     if (n <= 0) continue;
     if (vanishOnNextRequest) {
-      pty_->vanish();
+      line_->vanish();
       return;
     }
     // At another speed the register hears only noise, and noise gets no answer.
-    if (lineSpeed(master) != speed_.load()) {
+    if (line_->seesLineSpeed() && lineSpeed(master) != speed_.load()) {
       pending.clear();
       continue;
     }
@@ -84,7 +99,7 @@ void SimulatedRegister::serve() {
       const FrameCheck check = takeRequest(pending, request);
       if (check == FrameCheck::Incomplete) break;
       const int speed = speed_.load();
-      const int pace = config_.lineTiming ? speed : 0;
+      const int pace = config_.lineTiming && line_->seesLineSpeed() ? speed : 0;
       // The request has fully arrived only after its bytes' time on the line.
       Clock::time_point answerAt = frameStart + config_.answerDelay;
       if (pace > 0) answerAt += byteTime(speed) * static_cast<long>(before - pending.size());
@@ -95,6 +110,7 @@ void SimulatedRegister::serve() {
         continue;
       }
 
+      if (config_.onRequest) config_.onRequest(request.command);
       const bool faulty = config_.faultCommand < 0 || config_.faultCommand == request.command;
       const Fault fault = faulty ? config_.fault : Fault::None;
       Reply reply = fault == Fault::ErrorCode ? Reply{config_.errorCode, {}, 0}
@@ -121,7 +137,7 @@ void SimulatedRegister::serve() {
           break;
         case Fault::VanishMidAnswer:
           sendPaced(master, std::string_view(answer).substr(0, answer.size() / 2), pace, wait);
-          pty_->vanish();
+          line_->vanish();
           return;
         default:
           break;

@@ -9,25 +9,31 @@
 
 namespace sim {
 
-class PtyEnd;
+class LineEnd;
 
 // A register on the master side of a fresh pseudo-terminal, served on its own thread.
 class SimulatedRegister {
  public:
   explicit SimulatedRegister(RegisterConfig config);
+  // A register on a terminal device that exists already, as the gadget side of a USB serial
+  // port: the tool's line speed never reaches it, so it answers at any. Throws
+  // std::system_error when the device cannot be opened.
+  SimulatedRegister(RegisterConfig config, const std::string& device);
   ~SimulatedRegister();
   SimulatedRegister(const SimulatedRegister&) = delete;
   SimulatedRegister& operator=(const SimulatedRegister&) = delete;
 
-  const std::string& portName() const;                // e.g. "pts/7", opened as "/dev/pts/7"
+  // e.g. "pts/7", opened as "/dev/pts/7"; a device's path as it was given
+  const std::string& portName() const;
   int currentSpeed() const { return speed_.load(); }  // changes after a successful 27h
 
  private:
+  SimulatedRegister(RegisterConfig config, std::unique_ptr<LineEnd> line);
   void serve();
 
   RegisterConfig config_;
   std::atomic<int> speed_;
-  std::unique_ptr<PtyEnd> pty_;
+  std::unique_ptr<LineEnd> line_;
   int stopEvent_ = -1;
   std::thread thread_;
 };

@@ -1,5 +1,5 @@
 # Debian's MinGW-w64 for 64-bit Windows (posix thread model), looking for libraries and packages
-# in its own tree only. Qt's own build (scripts/build-qt-mingw.sh) uses this alone.
+# in its own tree only. Qt's own build (scripts/packaging/build-qt-mingw.sh) uses this alone.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -8,7 +8,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 find_program(SPEEDCONF_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine-test-run.sh ${SPEEDCONF_WINE})
 
-# The static Qt for MinGW-w64 that scripts/build-qt-mingw.sh builds, with Debian's native Qt of
+# The static Qt for MinGW-w64 that scripts/packaging/build-qt-mingw.sh builds, with Debian's native Qt of
 # the same version for the host tools (moc, uic, rcc).
 if(NOT DEFINED SPEEDCONF_QT_MINGW_DIR)
   if(DEFINED ENV{SPEEDCONF_QT_MINGW_DIR})
@@ -17,7 +17,7 @@ if(NOT DEFINED SPEEDCONF_QT_MINGW_DIR)
     set(SPEEDCONF_QT_MINGW_DIR /var/cache/speedconf/qt-6.4.2-mingw-w64)
   endif()
 endif()
-set(SPEEDCONF_QT_MINGW_DIR "${SPEEDCONF_QT_MINGW_DIR}" CACHE PATH "Static Qt for MinGW-w64 (scripts/build-qt-mingw.sh)")
+set(SPEEDCONF_QT_MINGW_DIR "${SPEEDCONF_QT_MINGW_DIR}" CACHE PATH "Static Qt for MinGW-w64 (scripts/packaging/build-qt-mingw.sh)")
 list(PREPEND CMAKE_FIND_ROOT_PATH ${SPEEDCONF_QT_MINGW_DIR})
 list(PREPEND CMAKE_PREFIX_PATH ${SPEEDCONF_QT_MINGW_DIR})
 set(QT_HOST_PATH /usr CACHE PATH "Host Qt for the build tools")

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
-bash scripts/install-deps.sh
+bash scripts/install/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"

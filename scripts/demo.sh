@@ -4,7 +4,7 @@
 # serial port is touched: demo mode lists only the simulator's ports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target speedconf speedconf-cli
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

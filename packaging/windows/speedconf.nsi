@@ -1,5 +1,5 @@
 ; The Windows installer of both programs: a Start-menu folder, an uninstaller and an entry in
-; "Apps". scripts/windows-package.sh runs it:
+; "Apps". scripts/packaging/windows-package.sh runs it:
 ;   makensis -DVERSION=0.1.0 -DSTAGE=<programs and README.txt> -DICON=<.ico> -DOUTFILE=<.exe>
 ;            [-DWINDOW] speedconf.nsi
 ; WINDOW: the stage holds speedconf.exe too (a build without Qt has the command line alone).

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that try the package on a fresh Debian 12 system: a throw-away chroot.
 # The minimal system that debootstrap makes is kept as a tar file outside the build tree and
 # reused; the packages apt downloads into it are kept beside it, so a warm run needs no network.
@@ -15,11 +16,6 @@ chroot_has_ptys=false
 # Commands run when the script ends, before the systems are removed (processes started in them).
 chroot_exit_hooks=()
 
-# fail MESSAGE: ends the check ($check_name, set by the script) with its message.
-fail() {
-  echo "${check_name:-check}: $*" >&2
-  exit 1
-}
 
 require_root() { [ "$(id -u)" -eq 0 ] || fail "needs root (a chroot with its own mounts)"; }
 
@@ -45,7 +41,7 @@ chroot_install() {
 make_chroot_cache() {
   [ -f "$chroot_tar" ] && return 0
   echo "== making the Debian 12 system $chroot_tar (once; later runs reuse it)"
-  bash scripts/install-deps.sh debootstrap && mkdir -p "$speedconf_cache" || return 1
+  bash scripts/install/install-deps.sh debootstrap && mkdir -p "$speedconf_cache" || return 1
   local work made=1
   work=$(mktemp -d /var/tmp/speedconf-debootstrap.XXXXXX) || return 1
   if debootstrap --variant=minbase bookworm "$work" "$debian_mirror" >/dev/null; then
@@ -92,6 +88,7 @@ mount_chroot() {
   if mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$chroot_root/dev/pts"; then
     rm -f "$chroot_root/dev/ptmx"
     ln -s pts/ptmx "$chroot_root/dev/ptmx"
+    # shellcheck disable=SC2034  # read by the scripts that source this file
     chroot_has_ptys=true
   fi
 }

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by scripts/kernel-lab.sh: Debian's own kernels, fetched once into a cache outside the
+# Sourced by scripts/lab/kernel-lab.sh: Debian's own kernels, fetched once into a cache outside the
 # build tree. Each kernel's folder holds its image, its release name and the USB serial modules
 # with what they need, decompressed and listed in the order they load; the serial UART drivers
 # are built into Debian's kernels. Later runs need no network.

@@ -1,5 +1,5 @@
 // The window on COM ports under Wine, through the system's port listing and the Win32 backend:
-// scripts/windows-test.sh maps simulated registers to COM names.
+// scripts/ci/windows-test.sh maps simulated registers to COM names.
 #include <QCheckBox>
 #include <algorithm>
 
@@ -17,7 +17,7 @@ class ComPortTest : public QObject {
     auto registers = wine_test::registerPorts();
     const auto search = wine_test::registerPort("search");
     const auto change = wine_test::registerPort("change");
-    if (!search || !change) QSKIP("no simulated registers (run scripts/windows-test.sh)");
+    if (!search || !change) QSKIP("no simulated registers (run scripts/ci/windows-test.sh)");
     const auto number = [](const wine_test::RegisterPort& port) {
       return std::stoi(port.name.substr(3));
     };

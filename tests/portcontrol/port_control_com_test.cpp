@@ -1,5 +1,5 @@
 // The component on COM ports under Wine, through the Win32 backend and the system's process
-// control: scripts/windows-test.sh maps simulated registers to COM names.
+// control: scripts/ci/windows-test.sh maps simulated registers to COM names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,13 +99,13 @@ TEST(PortControlOnComPort, AbsentPortFailsWithTheSystemsErrorAndText) {
   EXPECT_FALSE(port.IsOpen());
 }
 
-// The component's listing goes through SetupDi for the ports that scripts/windows-test.sh
+// The component's listing goes through SetupDi for the ports that scripts/ci/windows-test.sh
 // registered as devices of the Ports class, and through SERIALCOMM for the rest; only a device
 // has a key of its own, with its driver's FIFO settings.
 TEST(PortControlOnComPort, ListsDevicesAndSerialCommPortsAndReadsADevicesFifoSettings) {
   const auto ports = wine_test::registerPorts();
   const auto devices = wine_test::devicePortNames();
-  if (ports.empty() || devices.empty()) GTEST_SKIP() << "run scripts/windows-test.sh";
+  if (ports.empty() || devices.empty()) GTEST_SKIP() << "run scripts/ci/windows-test.sh";
 
   ASSERT_EQ(TPortControl::BeginEnumeratePorts(), 0);
   std::vector<std::string> listed;

@@ -17,13 +17,13 @@ TEST(Win32Platform, ReportsTheNtFamily) {
   EXPECT_TRUE(platform::isSerialPortName("com5"));
 }
 
-// scripts/windows-test.sh registers some ports as devices of the Ports class, as Windows has
+// scripts/ci/windows-test.sh registers some ports as devices of the Ports class, as Windows has
 // them, and names others under SERIALCOMM alone: each port comes through the class's listing
 // once, a device with its own key (its driver's FIFO settings can be written there), a port of
 // SERIALCOMM alone with a "portname" key that cannot be written.
 TEST(Win32PortEnumeration, ListsDevicesThroughSetupDiAndSerialCommPortsOnce) {
   const auto ports = wine_test::registerPorts();
-  if (ports.empty()) GTEST_SKIP() << "no simulated registers (run scripts/windows-test.sh)";
+  if (ports.empty()) GTEST_SKIP() << "no simulated registers (run scripts/ci/windows-test.sh)";
   const std::vector<std::string> devices = wine_test::devicePortNames();
 
   const std::vector<std::string> names = platform::listSerialPortNames();

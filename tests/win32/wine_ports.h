@@ -6,7 +6,7 @@
 
 namespace wine_test {
 
-// A simulated register behind a COM name, as scripts/windows-test.sh started it.
+// A simulated register behind a COM name, as scripts/ci/windows-test.sh started it.
 struct RegisterPort {
   std::string role;  // what the script started it for: "search", "change", "vanish"
   std::string name;  // COM name
@@ -23,8 +23,8 @@ std::vector<std::string> devicePortNames();
 }  // namespace wine_test
 
 // Skips the test unless the script started a register for `role`; binds it to `port`.
-#define REQUIRE_REGISTER_PORT(port, role)                                                   \
-  const auto port##Found = wine_test::registerPort(role);                                   \
-  if (!port##Found)                                                                         \
-    GTEST_SKIP() << "no simulated register for \"" role "\" (run scripts/windows-test.sh)"; \
+#define REQUIRE_REGISTER_PORT(port, role)                                                      \
+  const auto port##Found = wine_test::registerPort(role);                                      \
+  if (!port##Found)                                                                            \
+    GTEST_SKIP() << "no simulated register for \"" role "\" (run scripts/ci/windows-test.sh)"; \
   const wine_test::RegisterPort& port = *port##Found

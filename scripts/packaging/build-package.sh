@@ -1,8 +1,9 @@
+# shellcheck shell=bash
 # Sourced: builds both Debian packages from the default preset and sets $version, $deb_cli
 # (speedconf-cli, no Qt) and $deb_window (speedconf, the window).
 build_package() {
   local build=build/default
-  bash scripts/install-deps.sh
+  bash scripts/install/install-deps.sh
   cmake --preset default >/dev/null
   cmake --build "$build" --target speedconf speedconf-cli speedconf_man_page >/dev/null
   rm -f "$build"/speedconf*_*.deb

@@ -4,10 +4,12 @@
 # must bring no Qt, then the window. Needs root and Debian's mirror the first time; later runs
 # reuse the cached system and packages.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-check_name="package check"
+cd "$(dirname "$0")/../.."
+script_name="package check"
+# shellcheck source=scripts/lib/common.sh
+source scripts/lib/common.sh
 source scripts/lib/bookworm-chroot.sh
-source scripts/lib/build-package.sh
+source scripts/packaging/build-package.sh
 
 require_root
 
@@ -34,7 +36,7 @@ for needed in libqt6widgets6 "speedconf-cli (= $version)"; do
 done
 
 echo "== lintian"
-bash scripts/install-deps.sh lintian >/dev/null
+bash scripts/install/install-deps.sh lintian >/dev/null
 lintian --fail-on error,warning --tag-display-limit 0 "$deb_cli" "$deb_window" ||
   fail "lintian finds errors or warnings"
 
@@ -56,6 +58,7 @@ expect_output() {  # expect_output TEXT COMMAND...: the command succeeds and pri
 }
 
 install_in_chroot "./tmp/${deb_cli##*/}"
+# shellcheck disable=SC2016  # dpkg-query's own format, not the shell's
 qt=$(in_chroot dpkg-query -W -f '${Package}\n' | grep -i qt || true)
 [ -z "$qt" ] || fail "speedconf-cli brought Qt along: $qt"
 expect_output "speedconf-cli $version" speedconf-cli --version

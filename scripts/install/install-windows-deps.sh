@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build git ccache
   # MinGW-w64 with the posix thread model, so std::thread and std::mutex work.
   g++-mingw-w64-x86-64-posix
-  # Qt for MinGW is built from Debian's qt6-base source (scripts/build-qt-mingw.sh), with
+  # Qt for MinGW is built from Debian's qt6-base source (scripts/packaging/build-qt-mingw.sh), with
   # Debian's native Qt of the same version for moc, uic and rcc.
   dpkg-dev perl qt6-base-dev qt6-base-dev-tools
   # Header-only libraries of the command line; GoogleTest's sources, built by the cross build.

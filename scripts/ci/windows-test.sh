@@ -2,12 +2,12 @@
 # Cross-builds the Windows programs and tests with MinGW-w64 and a static Qt, and runs them under
 # Wine on simulated registers: pseudo-terminals that a fresh Wine prefix maps to COM names.
 # Self-contained and safe to run again; the first run on a machine builds Qt (half an hour or more).
-# Wine runs where the machine's serial ports do not exist (scripts/run-without-serial-ports.sh),
+# Wine runs where the machine's serial ports do not exist (scripts/dev/run-without-serial-ports.sh),
 # because it maps every serial device it finds to a COM name by itself.
-# Usage: bash scripts/windows-test.sh [--screenshot FILE]   (FILE: the window after its search)
+# Usage: bash scripts/ci/windows-test.sh [--screenshot FILE]   (FILE: the window after its search)
 # SPEEDCONF_WINDOWS_PRESET=windows-cli: without Qt, everything but the window.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
 screenshot=
@@ -17,7 +17,9 @@ if [ "${1:-}" = --screenshot ]; then
 fi
 
 export SPEEDCONF_TEST_STARTED=${SPEEDCONF_TEST_STARTED:-$(date +%s)}
-say() { echo "== windows-test [$(($(date +%s) - SPEEDCONF_TEST_STARTED)) s] $*"; }
+script_started=$SPEEDCONF_TEST_STARTED
+# shellcheck source=scripts/lib/common.sh
+source "$root/scripts/lib/common.sh"
 # Each part's wall time, listed at the end, also when a part fails, so that CI's log shows where
 # the job's time went. The part under way and those done go on into the second stage.
 export SPEEDCONF_PART=${SPEEDCONF_PART:-} SPEEDCONF_PART_STARTED=${SPEEDCONF_PART_STARTED:-}
@@ -49,7 +51,7 @@ quiet() {
 if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   trap list_parts EXIT
   part "packages"
-  bash scripts/install-windows-deps.sh
+  bash scripts/install/install-windows-deps.sh
 
   # A fresh machine builds Qt once (about half an hour on two idle cores). In CI the build gets
   # what CI's 90 minutes leave after this job's later steps and a margin; when it cannot finish
@@ -58,11 +60,11 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   preset=${SPEEDCONF_WINDOWS_PRESET:-windows}
   if [ "$preset" = windows-cli ]; then
     say "without Qt: everything but the window"
-  elif qt_dir=$(bash scripts/build-qt-mingw.sh --check); then
+  elif qt_dir=$(bash scripts/packaging/build-qt-mingw.sh --check); then
     say "Qt for MinGW-w64 from $qt_dir"
   elif [ -z "${CI:-}" ] || [ -n "${SPEEDCONF_QT_COLD_BUILD:-}" ]; then
     part "Qt for MinGW-w64 (once)"
-    qt_dir=$(bash scripts/build-qt-mingw.sh | tail -n1)
+    qt_dir=$(bash scripts/packaging/build-qt-mingw.sh | tail -n1)
   else
     ci_started=${SPEEDCONF_CI_STARTED:-$(date +%s)}
     # After Qt: the window's build and tests (a fifth of Qt's time), then 10 minutes to spare.
@@ -71,13 +73,13 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
     echo "windows-test: CI's 90 minutes leave Qt's build $((budget / 60)) minutes, then the window's build" \
       "and tests and 10 minutes to spare. Should Qt not be built by then, its build stops, the window" \
       "is left out and everything else is built and tested under Wine; the run says so and passes."
-    if [ "$budget" -gt 0 ] && qt_dir=$(timeout "$budget" bash scripts/build-qt-mingw.sh | tail -n1) &&
-      bash scripts/build-qt-mingw.sh --check >/dev/null; then
+    if [ "$budget" -gt 0 ] && qt_dir=$(timeout "$budget" bash scripts/packaging/build-qt-mingw.sh | tail -n1) &&
+      bash scripts/packaging/build-qt-mingw.sh --check >/dev/null; then
       :
     else
       preset=windows-cli
       echo "windows-test: Qt for MinGW-w64 could not be built in this run's time: the window is not built." >&2
-      echo "windows-test: build it once with scripts/build-qt-mingw.sh (or SPEEDCONF_QT_COLD_BUILD=1)." >&2
+      echo "windows-test: build it once with scripts/packaging/build-qt-mingw.sh (or SPEEDCONF_QT_COLD_BUILD=1)." >&2
     fi
   fi
   [ "$preset" = windows-cli ] || export SPEEDCONF_QT_MINGW_DIR=$qt_dir
@@ -95,10 +97,10 @@ if [ -z "${SPEEDCONF_WINE_STAGE:-}" ]; then
   quiet cmake --build --preset "$preset" -j2
 
   part "zip and installer"
-  quiet env SPEEDCONF_WINDOWS_BUILD="$SPEEDCONF_WINDOWS_BUILD" bash scripts/windows-package.sh
+  quiet env SPEEDCONF_WINDOWS_BUILD="$SPEEDCONF_WINDOWS_BUILD" bash scripts/packaging/windows-package.sh
 
   part "Wine on a virtual display, without the machine's serial ports"
-  SPEEDCONF_WINE_STAGE=1 exec bash scripts/run-without-serial-ports.sh \
+  SPEEDCONF_WINE_STAGE=1 exec bash scripts/dev/run-without-serial-ports.sh \
     xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
@@ -116,10 +118,6 @@ stop_all() {
   rm -rf "$work"
 }
 trap stop_all EXIT
-fail() {
-  echo "windows-test: $*" >&2
-  exit 1
-}
 
 # Starts one simulated register for a COM name: start_register COMn REGSIM-ARGUMENTS...
 declare -A com_port
@@ -170,7 +168,7 @@ ports_class='{4D36E978-E325-11CE-BFC1-08002BE10318}'
   echo
   echo "[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM]"
   for name in $serialcomm_ports; do
-    echo "\"\\\\Device\\\\Serial$((${name#COM} - 1))\"=\"$name\""
+    printf '"\\\\Device\\\\Serial%d"="%s"\n' $((${name#COM} - 1)) "$name"
   done
   for name in $device_ports; do
     device="HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\ACPI\\PNP0501\\${name#COM}"
@@ -290,7 +288,7 @@ for _ in $(seq 120); do
   [ ! -e "$installed" ] && [ ! -e "$menu" ] && break
   sleep 0.5
 done
-[ ! -e "$installed" ] || fail "the uninstaller left $(ls -A "$installed" | tr '\n' ' ')in $installed"
+[ ! -e "$installed" ] || fail "the uninstaller left $(find "$installed" -mindepth 1 -maxdepth 1 -printf '%f ')in $installed"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start-menu folder $menu"
 ! wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstaller left the entry in Apps"
 
@@ -312,7 +310,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
 frame=$(((WIDTH - 578) / 2))
 caption=$((HEIGHT - 383 - frame))
 form_left=$frame form_top=$caption
-source scripts/lib/window-clicks.sh
+source scripts/dev/window-clicks.sh
 search_through_window 240 || fail "the window's search did not end"
 sleep 3  # the window repaints where the box was
 if [ -n "$screenshot" ]; then

@@ -8,7 +8,7 @@
 # Prints the install folder on its last line. SPEEDCONF_QT_MINGW_DIR overrides the folder.
 # With --check it builds nothing: it prints the folder and succeeds only when Qt is there.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 
 qt_version=6.4.2
 prefix=${SPEEDCONF_QT_MINGW_DIR:-/var/cache/speedconf/qt-$qt_version-mingw-w64}
@@ -27,11 +27,12 @@ fi
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-started=$(date +%s)
-say() { echo "== build-qt-mingw [$(($(date +%s) - started)) s] $*" >&2; }
+say_fd=2
+# shellcheck source=scripts/lib/common.sh
+source "$root/scripts/lib/common.sh"
 
 say "packages"
-bash "$root/scripts/install-packages.sh" cmake ninja-build g++-mingw-w64-x86-64-posix dpkg-dev perl \
+bash "$root/scripts/install/install-packages.sh" cmake ninja-build g++-mingw-w64-x86-64-posix dpkg-dev perl \
   qt6-base-dev qt6-base-dev-tools >&2
 
 # The source comes from Debian's archive: a deb-src entry for bookworm, added once.
@@ -89,6 +90,6 @@ say "install into $prefix"
 cmake --install "$build_dir" >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
 # The logs stay beside the result; the source and the objects go.
 rm -rf "$build_dir" "$source_dir"
-date -u +"%Y-%m-%dT%H:%M:%SZ built in $(($(date +%s) - started)) s" >"$stamp"
+date -u +"%Y-%m-%dT%H:%M:%SZ built in $(($(date +%s) - script_started)) s" >"$stamp"
 say "done"
 echo "$prefix"

@@ -15,7 +15,7 @@ packages=(
   libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   # The Qt Designer plugin: Qt Designer's CMake package needs the OpenGL module's; the rest
-  # runs Qt Designer with the plugin for scripts/designer-screenshot.sh.
+  # runs Qt Designer with the plugin for scripts/dev/designer-screenshot.sh.
   libqt6opengl6-dev designer-qt6 xdotool imagemagick
   # cpack's Debian generator reads the programs' architecture with `file`.
   file

@@ -2,7 +2,7 @@
 # shellcheck shell=dash # busybox sh, which has local as dash does
 # /init of the kernel lab's guest (busybox sh). Runs each scenario against the guest's real
 # serial drivers and prints what it saw as "LAB <key> <value>" lines on the console (ttyS0),
-# which the host checks (scripts/kernel-lab.sh). "LAB-HOST <command>" asks the host for a QEMU
+# which the host checks (scripts/lab/kernel-lab.sh). "LAB-HOST <command>" asks the host for a QEMU
 # monitor command (unplugging the adapter); "LAB-MARK" lines bound the stretches in which the
 # host looks for anything the tool wrote to the console itself.
 export PATH=/bin

@@ -4,16 +4,16 @@
 # and speedconf-setup-x64.exe, the installer of the same files (NSIS). Installs and builds what
 # is missing first (the first run on a machine builds Qt for MinGW-w64, half an hour or more).
 # With SPEEDCONF_WINDOWS_BUILD=build/<preset>, packages that build as it stands instead (as
-# scripts/windows-test.sh does, without the window where Qt is not built).
+# scripts/ci/windows-test.sh does, without the window where Qt is not built).
 # Prints the zip's and the installer's paths.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 
 build=${SPEEDCONF_WINDOWS_BUILD:-}
 if [ -z "$build" ]; then
-  bash scripts/install-windows-deps.sh >&2
-  SPEEDCONF_QT_MINGW_DIR=$(bash scripts/build-qt-mingw.sh | tail -n1)
+  bash scripts/install/install-windows-deps.sh >&2
+  SPEEDCONF_QT_MINGW_DIR=$(bash scripts/packaging/build-qt-mingw.sh | tail -n1)
   export SPEEDCONF_QT_MINGW_DIR
   cmake --preset windows -DSPEEDCONF_QT_MINGW_DIR="$SPEEDCONF_QT_MINGW_DIR" >/dev/null
   cmake --build --preset windows --target speedconf speedconf-cli -j2 >/dev/null

@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced: drives the tool's window by clicks at the form's fixed places, in the form's own
 # coordinates (578 x 383). Set $window (the X window) first; where the frame is drawn inside the
 # X window, also $form_left and $form_top, the form's place in it.
 
 # A click at X, Y of the form.
+# shellcheck disable=SC2154  # $window is the caller's
 form_click() {
   xdotool mousemove --window "$window" $(($1 + ${form_left:-0})) $(($2 + ${form_top:-0})) click 1
 }

@@ -2,7 +2,7 @@
 # Runs a command where the machine's serial ports do not exist: in a private mount namespace whose
 # /dev holds only the nodes that programs need. Wine maps every serial device it finds to a COM
 # name, opening each to probe it, and on many machines /dev/ttyS0 is the system console.
-# Usage: bash scripts/run-without-serial-ports.sh COMMAND [ARGUMENT...]
+# Usage: bash scripts/dev/run-without-serial-ports.sh COMMAND [ARGUMENT...]
 # As root it needs only util-linux's unshare; otherwise unprivileged user namespaces too.
 set -euo pipefail
 

@@ -2,11 +2,11 @@
 # Shows the Qt Designer plugin as a person sees it. Runs Qt Designer with the plugin on a
 # virtual screen, drops TPortControl on an empty form, opens its context menu with the Port
 # list, and runs the verb; saves the screen at both moments.
-# Usage: scripts/designer-screenshot.sh [BUILD_DIR] [OUT_DIR]   (default build/default, docs)
-# Needs: xvfb-run, xdotool, ImageMagick's import, Qt Designer (scripts/install-deps.sh).
+# Usage: scripts/dev/designer-screenshot.sh [BUILD_DIR] [OUT_DIR]   (default build/default, docs)
+# Needs: xvfb-run, xdotool, ImageMagick's import, Qt Designer (scripts/install/install-deps.sh).
 # The pointer positions below fit a 1280x900 screen and Qt Designer's docked window mode.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
 out="$(realpath -m "${2:-docs}")"
 plugin="$build/designer/plugin/libspeedconf_designer_plugin.so"
@@ -14,7 +14,7 @@ designer="$(qtpaths6 --query QT_HOST_BINS)/designer"
 
 [ -f "$plugin" ] || { echo "no plugin at $plugin: build target speedconf_designer_plugin" >&2; exit 2; }
 for tool in xvfb-run xdotool import "$designer"; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install/install-deps.sh" >&2; exit 2; }
 done
 
 work="$(mktemp -d)"

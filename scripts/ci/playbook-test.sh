@@ -11,17 +11,19 @@
 # a speed change from the scan's report, a till at a time, that stops at the first till that
 # fails. ansible-lint's production profile checks both playbooks.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-check_name="playbook check"
+cd "$(dirname "$0")/../.."
+script_name="playbook check"
+# shellcheck source=scripts/lib/common.sh
+source scripts/lib/common.sh
 source scripts/lib/bookworm-chroot.sh
-source scripts/lib/build-package.sh
+source scripts/packaging/build-package.sh
 
 require_root
 started=$(date +%s)
 
 build_package
 cmake --build build/default --target regsim >/dev/null
-bash scripts/install-deps.sh iproute2 >/dev/null
+bash scripts/install/install-deps.sh iproute2 >/dev/null
 
 # The tools of the check, not what it checks: they come with the kept systems.
 controller_packages=(ansible-core openssh-client ansible-lint)
@@ -54,7 +56,7 @@ add_namespace "$controller_ns"
 ip -n "$controller_ns" link add tills type bridge
 ip -n "$controller_ns" addr add "$subnet.1/24" dev tills
 ip -n "$controller_ns" link set tills up
-unpack_chroot "$(chroot_layer_file "${controller_packages[@]}")" && mount_chroot --no-archives ||
+{ unpack_chroot "$(chroot_layer_file "${controller_packages[@]}")" && mount_chroot --no-archives; } ||
   fail "the controller's system could not be made"
 controller_root=$chroot_root
 mkdir -p "$controller_root/root/work"
@@ -77,7 +79,7 @@ in_controller() {
 # "service", who may use sudo as a till's service account does.
 make_till() {
   local number=$1 namespace=$namespace_prefix-till-$1 root
-  unpack_chroot "$(chroot_layer_file "${till_packages[@]}")" && mount_chroot --no-archives ||
+  { unpack_chroot "$(chroot_layer_file "${till_packages[@]}")" && mount_chroot --no-archives; } ||
     fail "till-$number's system could not be made"
   root=$chroot_root
   $chroot_has_ptys || fail "till-$number has no pseudo-terminals"
@@ -122,6 +124,7 @@ start_simulator() {
   mapfile -t "till${number}_ports" <"$root/tmp/regsim.ports"
   [ "$(wc -l <"$root/tmp/regsim.ports")" -eq "$count" ] || fail "regsim did not start in till-$number"
 }
+till1_ports=() till3_ports=()
 start_simulator 1 3 --speed 9600 --model "ФП-Тест 01" --busy 1 --silent 1
 start_simulator 3 1 --count 0 --silent 1
 register_port=${till1_ports[0]}
@@ -178,7 +181,7 @@ in_controller sh -c 'cd /root/ansible && ansible-lint --offline --nocolor --prof
 
 echo "== check mode, before the package is there: a report all the same, nothing installed"
 run_playbook failed check.log /root/ansible/speedconf-scan.yml --check \
-  -e speedconf_deb=speedconf-cli_${version}_amd64.deb
+  -e speedconf_deb="speedconf-cli_${version}_amd64.deb"
 check_report "$report_reader"'
 tills = by_till(read_csv("speedconf-report.csv"))
 assert [r["outcome"] for r in tills["till-1"]] == ["not_installed"], tills
@@ -191,7 +194,7 @@ assert "198.18.20.14" in tills["till-4"][0]["message"], tills
 
 echo "== the scan: install from a path relative to the current folder, every till a line"
 run_playbook failed scan.log /root/ansible/speedconf-scan.yml \
-  -e speedconf_deb=speedconf-cli_${version}_amd64.deb -e speedconf_trace=true
+  -e speedconf_deb="speedconf-cli_${version}_amd64.deb" -e speedconf_trace=true
 check_report "$report_reader"'
 rows = read_csv("speedconf-report.csv")
 tills = by_till(rows)

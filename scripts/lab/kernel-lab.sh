@@ -3,13 +3,14 @@
 # 16550 UARTs, a PCI card of four UARTs and an FTDI adapter on an xHCI controller, each wired to a
 # pseudo-terminal on this machine where the simulator serves a register at its own speed, a
 # silent line or an incorrect register. ttyS0 is the guest's console and goes to a file. The
-# guest runs scripts/kernel-lab/guest-init.sh and prints what it saw; this script unplugs and
+# guest runs scripts/lab/guest-init.sh and prints what it saw; this script unplugs and
 # plugs the adapter when the guest asks, and checks what it saw against the table below.
 # Needs root the first time (packages, the kernel cache); later runs need no network.
-# Usage: bash scripts/kernel-lab.sh [SERIES...]   (default: 6.1 6.12)
+# Usage: bash scripts/lab/kernel-lab.sh [SERIES...]   (default: 6.1 6.12)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-lab_started=$(date +%s)
+cd "$(dirname "$0")/../.."
+# shellcheck source=scripts/lib/common.sh
+source scripts/lib/common.sh
 source scripts/lib/kernel-cache.sh
 
 # The kernels: series and the Debian meta package that leads to its current release.
@@ -85,10 +86,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-say() { echo "== kernel-lab [$(($(date +%s) - lab_started)) s] $*"; }
 
 say "packages and the tool"
-bash scripts/install-deps.sh qemu-system-x86 busybox-static cpio xz-utils kmod >/dev/null
+bash scripts/install/install-deps.sh qemu-system-x86 busybox-static cpio xz-utils kmod >/dev/null
 cmake --preset default >/dev/null
 cmake --build --preset default --target speedconf-cli regsim >/dev/null
 work=$(mktemp -d /var/tmp/speedconf-lab.XXXXXX)
@@ -102,7 +102,7 @@ strip -o "$base/bin/speedconf-cli" "$lab_build/cli/speedconf-cli"
 for library in $(ldd "$lab_build/cli/speedconf-cli" | awk '/=> \// { print $3 } /^\t\/lib/ { print $1 }'); do
   cp -L --parents "$library" "$base"
 done
-install -m 755 scripts/kernel-lab/guest-init.sh "$base/init"
+install -m 755 scripts/lab/guest-init.sh "$base/init"
 
 # A pseudo-terminal of the simulator's, as QEMU gets it: nothing else is ever handed to QEMU.
 pty_path() {
@@ -246,5 +246,5 @@ for series in "${series_list[@]}"; do
   say "$series: $(($(date +%s) - kernel_started)) s"
 done
 [ $ran -gt 0 ] || { echo "kernel-lab: no kernel could be had" >&2; result=1; }
-say "done in $(($(date +%s) - lab_started)) s"
+say "done in $(($(date +%s) - script_started)) s"
 exit $result

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   sim::RegisterConfig config;
   std::string model;
   sim::Fault fault = sim::Fault::None;
-  int count = 1, busy = 0, silentPorts = 0;
+  int count = 1, busy = 0, silentPorts = 0, lineSpeed = 0;
   bool demo = false;
   std::string device, logPath;
   app.add_option("--speed", config.speed, "line speed the register answers at")
@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
                  "serve one register on this existing terminal device (a USB gadget's port), "
                  "answering at any line speed")
       ->excludes(demoFlag);
+  app.add_option("--line-speed", lineSpeed,
+                 "with --device: the one speed of a USB adapter that takes no other, at which "
+                 "alone the register hears the tool (default: any, a register that is USB itself)")
+      ->needs("--device");
   app.add_option("--log", logPath, "append each request's command to this file as it arrives");
   CLI11_PARSE(app, argc, argv);
   if (!model.empty()) config.identity[0] = platform::cp1251::fromUtf8(model);
@@ -91,7 +95,8 @@ int main(int argc, char** argv) {
       names = demoSet->portNames();
     } else if (!device.empty()) {
       names.push_back(
-          registers.emplace_back(std::make_unique<sim::SimulatedRegister>(config, device))
+          registers
+              .emplace_back(std::make_unique<sim::SimulatedRegister>(config, device, lineSpeed))
               ->portName());
     } else {
       for (int i = 0; i < count; ++i)

@@ -12,7 +12,8 @@
 
 namespace sim {
 
-DeviceEnd::DeviceEnd(std::string path) : path_(std::move(path)) {
+DeviceEnd::DeviceEnd(std::string path, int lineSpeed)
+    : path_(std::move(path)), lineSpeed_(lineSpeed) {
   if (!open()) throw std::system_error(errno, std::generic_category(), path_);
 }
 

@@ -15,8 +15,9 @@ class LineEnd {
   // After the line hung up: waits until it is back. False when `stopEvent` is signalled first,
   // or the wait fails.
   virtual bool awaitLine(int stopEvent) = 0;
-  // Whether the speed the tool sets reaches this end; over USB it stays with the host.
-  virtual bool seesLineSpeed() const = 0;
+  // The speed the register hears the line at: the one the tool set on a pseudo-terminal, a
+  // fixed one behind a USB adapter that takes only that; 0 for a line that is USB end to end.
+  virtual int lineSpeed() const = 0;
   // Closes the line: the tool's end hangs up.
   virtual void vanish() = 0;
 };

@@ -26,7 +26,7 @@ class PtyEnd : public LineEnd {
   // While nobody has the slave side open the master reads as hung up: waits until a tool opens
   // it. False when `stopEvent` is signalled first, or the wait fails (or opens are not watched).
   bool awaitLine(int stopEvent) override;
-  bool seesLineSpeed() const override { return true; }
+  int lineSpeed() const override;
   void vanish() override;
 
  private:

@@ -8,7 +8,6 @@
 
 #include "device_end.h"
 #include "line_clock.h"
-#include "platform/serial/posix/termios_settings.h"
 #include "pty_end.h"
 #include "register_logic.h"
 #include "sim/frames.h"
@@ -20,21 +19,14 @@ namespace {
 // Stray bytes a noisy line might carry; none of them starts, ends or rejects a frame.
 constexpr std::string_view kGarbage = "\x7F\x20\xFF\x02\x41\x10";
 
-// The speed the tool set on its end of the line; 0 when it cannot be read.
-int lineSpeed(int master) {
-  platform::LineSettings settings;
-  return platform::posix::readLineSettings(master, settings) == platform::kSuccess
-             ? static_cast<int>(settings.baudRate)
-             : 0;
-}
-
 }  // namespace
 
 SimulatedRegister::SimulatedRegister(RegisterConfig config)
     : SimulatedRegister(std::move(config), std::make_unique<PtyEnd>()) {}
 
-SimulatedRegister::SimulatedRegister(RegisterConfig config, const std::string& device)
-    : SimulatedRegister(std::move(config), std::make_unique<DeviceEnd>(device)) {}
+SimulatedRegister::SimulatedRegister(RegisterConfig config, const std::string& device,
+                                     int lineSpeed)
+    : SimulatedRegister(std::move(config), std::make_unique<DeviceEnd>(device, lineSpeed)) {}
 
 SimulatedRegister::SimulatedRegister(RegisterConfig config, std::unique_ptr<LineEnd> line)
     : config_(std::move(config)), speed_(config_.speed), line_(std::move(line)) {
@@ -85,8 +77,10 @@ void SimulatedRegister::serve() {
       line_->vanish();
       return;
     }
-    // At another speed the register hears only noise, and noise gets no answer.
-    if (line_->seesLineSpeed() && lineSpeed(master) != speed_.load()) {
+    // At another speed the register hears only noise, and noise gets no answer; a line that is
+    // USB end to end has no speed.
+    const int heard = line_->lineSpeed();
+    if (heard != 0 && heard != speed_.load()) {
       pending.clear();
       continue;
     }
@@ -99,7 +93,7 @@ void SimulatedRegister::serve() {
       const FrameCheck check = takeRequest(pending, request);
       if (check == FrameCheck::Incomplete) break;
       const int speed = speed_.load();
-      const int pace = config_.lineTiming && line_->seesLineSpeed() ? speed : 0;
+      const int pace = config_.lineTiming && heard != 0 ? speed : 0;
       // The request has fully arrived only after its bytes' time on the line.
       Clock::time_point answerAt = frameStart + config_.answerDelay;
       if (pace > 0) answerAt += byteTime(speed) * static_cast<long>(before - pending.size());

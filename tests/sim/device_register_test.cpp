@@ -73,6 +73,7 @@ class RegisterOnDevice : public ::testing::Test {
   std::string slave_;
 };
 
+// A register that is USB itself (a CDC-ACM port) has no line speed: it answers at any.
 TEST_F(RegisterOnDevice, AnswersAtAnyLineSpeedKeepsItsOwnAndTellsEachRequest) {
   std::mutex mutex;
   std::vector<int> heard;
@@ -93,6 +94,20 @@ TEST_F(RegisterOnDevice, AnswersAtAnyLineSpeedKeepsItsOwnAndTellsEachRequest) {
   EXPECT_NE(ask(0x23, 0x28, "538164;").find("0000;19200;"), std::string::npos);
   const std::lock_guard lock(mutex);
   EXPECT_EQ(heard, (std::vector<int>{0x28, 0x27, 0x28}));
+}
+
+// Behind an adapter that takes only 9600 the register hears the tool at 9600 alone: once told
+// to move to 19200 it answers no more, as a register stranded by a speed its port cannot reach.
+TEST_F(RegisterOnDevice, BehindAFixedSpeedAdapterIsStrandedByAnotherSpeed) {
+  sim::RegisterConfig config;
+  config.speed = 9600;
+  config.lineTiming = false;
+  const sim::SimulatedRegister reg(config, slave_, 9600);
+  setLine(B4800);  // the host's setting, which never reaches the adapter's line
+
+  EXPECT_NE(ask(0x21, 0x28, "538164;").find("0000;9600;"), std::string::npos);
+  EXPECT_NE(ask(0x22, 0x27, "538164;19200;1;1A;2;0;10;5;").find("0000;"), std::string::npos);
+  EXPECT_EQ(ask(0x23, 0x28, "538164;"), "");
 }
 
 TEST(RegisterOnMissingDevice, IsRefusedAtOnce) {

@@ -16,9 +16,10 @@ class SimulatedRegister {
  public:
   explicit SimulatedRegister(RegisterConfig config);
   // A register on a terminal device that exists already, as the gadget side of a USB serial
-  // port: the tool's line speed never reaches it, so it answers at any. Throws
-  // std::system_error when the device cannot be opened.
-  SimulatedRegister(RegisterConfig config, const std::string& device);
+  // port, which the tool's line speed never reaches. `lineSpeed`: the one speed of an adapter
+  // that takes no other, at which alone the register hears the tool; 0: a register that is
+  // USB itself and answers at any. Throws std::system_error when the device cannot be opened.
+  SimulatedRegister(RegisterConfig config, const std::string& device, int lineSpeed = 0);
   ~SimulatedRegister();
   SimulatedRegister(const SimulatedRegister&) = delete;
   SimulatedRegister& operator=(const SimulatedRegister&) = delete;

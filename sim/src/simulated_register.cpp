@@ -45,37 +45,36 @@ SimulatedRegister::~SimulatedRegister() {
 const std::string& SimulatedRegister::portName() const { return line_->name(); }
 
 void SimulatedRegister::serve() {
+  // A line that hung up (a tool gone, a device unplugged, even mid-answer) is waited for: the
+  // register ends only when it is stopped or vanishes.
+  while (serveLine() && line_->awaitLine(stopEvent_)) {
+  }
+}
+
+bool SimulatedRegister::serveLine() {
   const StopWait wait(stopEvent_);
   std::string pending;
   Clock::time_point frameStart{};
-  bool vanishOnNextRequest = false;
   for (;;) {
     // A device that hung up is opened anew: the descriptor may change between requests.
     const int master = line_->fd();
     pollfd entries[2] = {{master, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     if (poll(entries, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
-    if (entries[1].revents != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) {
-      // Nobody has the port open: the register waits for the next tool, as on a real line.
-      if ((entries[0].revents & POLLHUP) != 0 && line_->awaitLine(stopEvent_)) continue;
-      return;
-    }
+    if (entries[1].revents != 0) return false;
+    // Nobody has the port open: the register waits for the next tool, as on a real line.
+    if ((entries[0].revents & POLLIN) == 0) return (entries[0].revents & POLLHUP) != 0;
     char buffer[512];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     // A line that hung up reads as its end (a device, unplugged) or fails (a pseudo-terminal
-    // nobody holds): the register waits until it is back.
-    if (n == 0 || (n < 0 && errno == EIO)) {
-      pending.clear();
-      if (line_->awaitLine(stopEvent_)) continue;
-      return;
-    }
+    // nobody holds).
+    if (n == 0 || (n < 0 && errno == EIO)) return true;
     if (n <= 0) continue;
-    if (vanishOnNextRequest) {
+    if (vanishOnNextRequest_) {
       line_->vanish();
-      return;
+      return false;
     }
     // At another speed the register hears only noise, and noise gets no answer; a line that is
     // USB end to end has no speed.
@@ -98,9 +97,9 @@ void SimulatedRegister::serve() {
       Clock::time_point answerAt = frameStart + config_.answerDelay;
       if (pace > 0) answerAt += byteTime(speed) * static_cast<long>(before - pending.size());
       frameStart = Clock::now();
-      if (!wait.until(answerAt)) return;
+      if (!wait.until(answerAt)) return false;
       if (check == FrameCheck::Bad) {
-        if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return;
+        if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return !wait.stopped();
         continue;
       }
 
@@ -115,29 +114,29 @@ void SimulatedRegister::serve() {
         case Fault::Silent:
           continue;
         case Fault::Nak:
-          if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return;
+          if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return !wait.stopped();
           continue;
         case Fault::SynBeforeAnswer:
           for (const auto end = Clock::now() + config_.synDuration; Clock::now() < end;) {
-            if (!sendPaced(master, std::string_view(&kSyn, 1), pace, wait)) return;
-            if (!wait.until(std::min(end, Clock::now() + config_.synPeriod))) return;
+            if (!sendPaced(master, std::string_view(&kSyn, 1), pace, wait)) return !wait.stopped();
+            if (!wait.until(std::min(end, Clock::now() + config_.synPeriod))) return false;
           }
           break;
         case Fault::GarbageBeforeFrame:
-          if (!sendPaced(master, kGarbage, pace, wait)) return;
+          if (!sendPaced(master, kGarbage, pace, wait)) return !wait.stopped();
           break;
         case Fault::SlowAnswer:
-          if (!wait.until(Clock::now() + config_.slowDelay)) return;
+          if (!wait.until(Clock::now() + config_.slowDelay)) return false;
           break;
         case Fault::VanishMidAnswer:
           sendPaced(master, std::string_view(answer).substr(0, answer.size() / 2), pace, wait);
           line_->vanish();
-          return;
+          return false;
         default:
           break;
       }
-      if (!sendPaced(master, answer, pace, wait)) return;
-      vanishOnNextRequest = fault == Fault::VanishAfterAnswer;
+      if (!sendPaced(master, answer, pace, wait)) return !wait.stopped();
+      vanishOnNextRequest_ = fault == Fault::VanishAfterAnswer;
       // The new speed holds from after the answer, which went out at the old one.
       if (reply.newSpeed != 0 && fault != Fault::KeepsOldSpeed) speed_.store(reply.newSpeed);
     }

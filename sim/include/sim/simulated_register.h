@@ -31,10 +31,13 @@ class SimulatedRegister {
  private:
   SimulatedRegister(RegisterConfig config, std::unique_ptr<LineEnd> line);
   void serve();
+  // Serves the line until it hangs up (true) or the register ends (false).
+  bool serveLine();
 
   RegisterConfig config_;
   std::atomic<int> speed_;
   std::unique_ptr<LineEnd> line_;
+  bool vanishOnNextRequest_ = false;  // kept across the tool's closes and opens
   int stopEvent_ = -1;
   std::thread thread_;
 };

@@ -45,6 +45,7 @@ struct PortIdentity {
   std::string manufacturer;  // as the USB device reports itself
   std::string product;
   std::string serialNumber;
+  std::string pciId;  // a PCI card's vendor:device ("1b36:0004"); mainboard ports have none
   friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Unit1.h"
+#include "engine/line_speed.h"
 #include "engine/port_search.h"
 #include "engine/window_texts.h"
 #include "message_box.h"
@@ -102,10 +103,16 @@ void TForm1::addFoundRegister(const engine::PortReport& report) {
   auto record = std::make_unique<FPList>();
   record->Texts[0] = report.port;
   std::copy(report.fields.begin(), report.fields.end(), record->Texts.begin() + 1);
-  record->Speed = report.speed;
+  // Where the line speed does not apply, the speed the register reports is the one that means
+  // something; the entry says so on hover.
+  record->Speed =
+      report.lineSpeedApplies ? report.speed : report.registerSpeed.value_or(report.speed);
   CurrentRegister = record.get();
 
   auto* entry = new app::RegisterEntry(std::move(record));
+  if (!report.lineSpeedApplies) {
+    entry->setToolTip(app::fromCp1251(engine::windowLineSpeedNote(report.registerSpeed)));
+  }
   ui->ListBox2->addItem(entry);  // the list owns the entry, the entry owns the record
   ui->ListBox2->setCurrentItem(entry);
   ui->ListBox2->repaint();

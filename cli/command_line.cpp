@@ -112,7 +112,8 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   bool portsLong = false;
   ports->add_flag("--long,-l", portsLong,
                   "Also what each port is: by-id name, driver, USB vendor:product, maker, product, "
-                  "serial number");
+                  "serial number (Windows: name, hardware id, driver service), and whether its "
+                  "line speed applies");
 
   auto* scan = app.add_subcommand("scan", "Search ports for registers at the six line speeds");
   std::vector<std::string> scanPorts;
@@ -135,7 +136,10 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   int setTo = 0;
   setSpeed->add_option("PORT", setPort, "The register's port (a name, or /dev/serial/by-id/...)")
       ->required();
-  setSpeed->add_option("--speed", setFrom, "The register's line speed now")
+  setSpeed
+      ->add_option("--speed", setFrom,
+                   "The register's line speed now (on a virtual port, any: the register's "
+                   "own word counts)")
       ->required()
       ->check(kSpeed);
   setSpeed->add_option("--to", setTo, "The new line speed, one of the six a search tries")

@@ -154,6 +154,7 @@ int Commands::scan(const std::vector<std::string>& arguments, bool sequential) {
   engine::SearchSettings settings;
   settings.password = options_.password;
   settings.lineObserver = lineObserver();
+  settings.askSecondSpeed = true;
   std::optional<ScanProgress> progress;
   if (errIsTerminal_ && !options_.trace) {
     progress.emplace(err_, names.size(), settings.speeds.size());

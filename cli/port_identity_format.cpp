@@ -14,6 +14,9 @@ std::string portIdentityText(const std::vector<platform::PortIdentity>& ports) {
       label.resize(17, ' ');
       text += label + terminalText(fact.value) + '\n';
     }
+    if (!platform::lineSpeedApplies(port.driver)) {
+      text += "  line speed:    does not apply (a virtual port: the device answers at any)\n";
+    }
   }
   return text;
 }
@@ -23,6 +26,7 @@ nlohmann::json portIdentityJson(const platform::PortIdentity& port) {
   for (const platform::PortFact& fact : platform::portFacts(port)) {
     json[std::string(fact.key)] = fact.value;
   }
+  if (!platform::lineSpeedApplies(port.driver)) json["line_speed_applies"] = false;
   return json;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cli/terminal_text.h"
+#include "engine/line_speed.h"
 #include "platform/serial/port_open_failure.h"
 #include "platform/text/cp1251.h"
 
@@ -79,6 +80,13 @@ nlohmann::json portJson(const PortReport& report) {
   nlohmann::json json{{"port", report.port}, {"outcome", outcomeName(report.outcome)}};
   if (report.outcome == Outcome::Found) {
     json["speed"] = report.speed;
+    if (!report.lineSpeedApplies) {
+      // The speed the search used says nothing there; the register's own, where 28h told it.
+      json["speed"] = nullptr;
+      json["line_speed_applies"] = false;
+      json["register_speed"] =
+          report.registerSpeed ? nlohmann::json(*report.registerSpeed) : nlohmann::json();
+    }
     auto& fields = json["fields"] = nlohmann::json::array();
     for (const auto& field : report.fields) fields.push_back(toUtf8(field));
   } else if (report.outcome == Outcome::Incorrect) {
@@ -104,14 +112,27 @@ nlohmann::json scanJson(const std::vector<PortReport>& reports) {
 }
 
 nlohmann::json speedChangeJson(const engine::SpeedChangeReport& report, int to) {
-  nlohmann::json json{
-      {"port", report.port}, {"speed", report.speed}, {"to", to}, {"ok", report.ok}};
-  if (report.verified) {
-    json["verified"] = *report.verified;
-    // Where the register answers now: the new speed, the old one, or null for neither.
-    json["answers_at"] = report.answersAt ? nlohmann::json(*report.answersAt) : nlohmann::json();
+  nlohmann::json json{{"port", report.port},
+                      {"speed", report.speed},
+                      {"to", to},
+                      {"ok", report.ok},
+                      {"sent", report.sent}};
+  if (report.verified) json["verified"] = *report.verified;
+  // Where the register answered last: after a 27h where the check found it, else where it just
+  // answered 28h; null for nowhere.
+  json["answers_at"] = report.answersAt ? nlohmann::json(*report.answersAt) : nlohmann::json();
+  if (!report.lineSpeedApplies) {
+    json["line_speed_applies"] = false;
+    json["register_speed"] =
+        report.registerSpeed ? nlohmann::json(*report.registerSpeed) : nlohmann::json();
   }
+  json["error_code"] = nlohmann::json();
+  json["error_text"] = nlohmann::json();
   if (const engine::StepReport* failure = report.failure()) {
+    if (!failure->errorCode.empty()) {
+      json["error_code"] = toUtf8(failure->errorCode);
+      json["error_text"] = jsonMessage(failure->detail);
+    }
     json["reason"] = reasonName(failure->reason);
     json["message"] = jsonMessage(failure->message);
     if (!failure->detail.empty()) json["detail"] = jsonMessage(failure->detail);
@@ -138,8 +159,12 @@ std::string scanText(const std::vector<PortReport>& reports) {
     std::string line =
         padded(ports[i], portWidth + 2) + padded(std::string(outcomeName(report.outcome)), 11);
     const bool answered = report.outcome == Outcome::Found || report.outcome == Outcome::Incorrect;
-    line += padded(answered ? std::to_string(report.speed) : "", 8);
+    line += padded(!answered                 ? ""
+                   : report.lineSpeedApplies ? std::to_string(report.speed)
+                                             : "-",
+                   8);
     if (report.outcome == Outcome::Found) line += shown(report.fields[0]);
+    if (!report.lineSpeedApplies) line += " (" + engine::lineSpeedNote(report.registerSpeed) + ")";
     if (report.outcome != Outcome::Found) line += problemText(report);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line + '\n';
@@ -154,8 +179,10 @@ std::string infoText(const PortReport& report) {
   const auto line = [width](const char* label, const std::string& value) {
     return toUtf8(padded(label, width + 1)) + value + '\n';
   };
-  std::string text =
-      line(kPortLabel, portText(report.port)) + line(kSpeedLabel, std::to_string(report.speed));
+  const std::string speed = report.lineSpeedApplies
+                                ? std::to_string(report.speed)
+                                : "- (" + engine::lineSpeedNote(report.registerSpeed) + ")";
+  std::string text = line(kPortLabel, portText(report.port)) + line(kSpeedLabel, speed);
   for (std::size_t i = 0; i < engine::kIdentityFieldCount; ++i) {
     text += line(kFieldLabels[i], shown(report.fields[i]));
   }
@@ -192,10 +219,11 @@ std::string speedChangeText(const engine::SpeedChangeReport& report, int to) {
   } else {
     text += "done";
   }
+  if (!report.lineSpeedApplies) text += " (" + engine::lineSpeedNote(report.registerSpeed) + ")";
   // After a 27h that went wrong, where the register is now is what the user needs next.
   const bool checked =
       !report.steps.empty() && report.steps.back().step == engine::SpeedChangeStep::Verify;
-  if (!report.ok && checked) {
+  if (!report.ok && checked && report.lineSpeedApplies) {
     text += report.answersAt
                 ? "; the register answers at " + std::to_string(*report.answersAt) + " baud"
                 : "; the register answers at neither " + std::to_string(to) + " nor " +

@@ -54,13 +54,16 @@ constexpr ReasonEntry kReasons[] = {
      "Регистратор сообщает другую скорость линии!"_cp1251, Outcome::Incorrect, true},
     {Reason::KeptOldSpeed, "kept_old_speed", "The register still answers at its old speed!",
      "Регистратор отвечает на прежней скорости!"_cp1251, Outcome::Incorrect, true},
+    {Reason::TargetSpeedRefused, "target_speed_refused",
+     "The port does not take the new speed: nothing was sent!",
+     "Порт не принимает новую скорость: ничего не отправлено!"_cp1251, Outcome::PortUnusable, true},
 };
 
 constexpr bool inReasonOrder() {
   for (std::size_t i = 0; i < std::size(kReasons); ++i) {
     if (static_cast<std::size_t>(kReasons[i].reason) != i) return false;
   }
-  return std::size(kReasons) == static_cast<std::size_t>(Reason::KeptOldSpeed) + 1;
+  return std::size(kReasons) == static_cast<std::size_t>(Reason::TargetSpeedRefused) + 1;
 }
 static_assert(inReasonOrder(), "one row per reason, in the enumeration's order");
 

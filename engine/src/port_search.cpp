@@ -1,5 +1,6 @@
 #include "engine/port_search.h"
 
+#include "engine/line_speed.h"
 #include "engine/register_params.h"
 #include "observed_exchange.h"
 #include "open_failure.h"
@@ -59,6 +60,35 @@ PortReport answered(const std::string& port, int speed, const reglink::TCommandR
   return report;
 }
 
+const reglink::TCommandResult& ask(reglink::RegisterLink& link, const std::string& port,
+                                   const SearchSettings& settings, bool params) {
+  return observedExchange(port, settings.onExchange, [&] {
+    int status = 0;
+    return params ? link.GetRegisterParams(settings.password.c_str(), &status)
+                  : link.GetDiagnosticInfo(settings.password.c_str(), &status);
+  });
+}
+
+// On a virtual port the register answers at the first speed tried, whatever it is set to. A port
+// whose driver does not say so may show it by a sound answer at the second speed too; one with no
+// driver at all (a pseudo-terminal) is no such port.
+void noteLineSpeed(reglink::RegisterLink& link, PortReport& report,
+                   const SearchSettings& settings) {
+  const std::span<const int> speeds = settings.speeds;
+  if (speeds.empty() || report.speed != speeds[0]) return;
+  const std::optional<bool> applies = lineSpeedAppliesOn(report.port);
+  if (!applies) return;
+  const bool knownVirtual = !*applies;
+  if (!knownVirtual && (!settings.askSecondSpeed || speeds.size() < 2)) return;
+  const int speed = knownVirtual ? report.speed : speeds[1];
+  if (link.OpenLink(report.port.c_str(), speed) == -1) return;
+  if (knownVirtual || judgeAnswer(ask(link, report.port, settings, false)).sound()) {
+    report.lineSpeedApplies = false;
+    report.registerSpeed = reportedSpeed(ask(link, report.port, settings, true));
+  }
+  link.CloseLink();
+}
+
 }  // namespace
 
 std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::string& port,
@@ -77,10 +107,7 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
     if (settings.afterOpen) settings.afterOpen(port, attempt, speed, opened);
     PortReport said;
     if (opened) {
-      said = answered(port, speed, observedExchange(port, settings.onExchange, [&] {
-                        int status = 0;
-                        return link.GetDiagnosticInfo(settings.password.c_str(), &status);
-                      }));
+      said = answered(port, speed, ask(link, port, settings, false));
       link.CloseLink();
     } else {
       said = notOpened(link, port, speed);
@@ -93,6 +120,7 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
     if (!noted && said.outcome != Outcome::Silent) noted = std::move(said);
   }
   if (!decided && noted) report = *noted;
+  if (report.outcome == Outcome::Found) noteLineSpeed(link, report, settings);
   if (settings.onPortDone) settings.onPortDone(report);
   return report;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/line_speed.h"
 #include "engine/number_reading.h"
 #include "engine/register_params.h"
 #include "observed_exchange.h"
@@ -29,11 +30,14 @@ constexpr ExchangeMessages kWriteMessages{
 const char* const kNoAnswerAtNewSpeed = "Регистратор не отвечает на новой скорости!"_cp1251;
 
 // A register switches its speed after its answer to 27h, and some restart their line to do it:
-// a request that meets it switching is lost or garbled. So the check asks at the new speed and
-// at the old one in turn until one answers soundly or its wait is used up; other answers (a port
-// that failed, a line that never went quiet) would only repeat.
-// Bounds the check where no attempt takes time on the line (a port refusing both speeds).
-constexpr int kCheckAttemptLimit = 32;
+// a request that meets it switching is lost or garbled, and after a good answer to 27h one may
+// still answer at its old speed for a moment. So the check asks at the new speed and at the old one
+// in turn until the new one answers soundly or its wait is used up; other answers (a port that
+// failed, a line that never went quiet) would only repeat. Bound the check where its attempts take
+// no time on the line: a port refusing both speeds, a register answering its old speed at once. A
+// silent attempt takes a second, so no wait that can be asked for comes near the second.
+constexpr int kRefusedOpenLimit = 32;
+constexpr int kAttemptLimit = 1024;
 bool mayBeSwitching(Reason reason) {
   switch (reason) {
     case Reason::Silent:
@@ -79,7 +83,13 @@ StepReport answerStep(const reglink::TCommandResult& result, const ExchangeMessa
   StepReport report = failed(
       judgement.reason, answeredUnsoundly(judgement.reason) ? messages.refused : messages.noAnswer);
   report.detail = judgement.message;
+  if (judgement.reason == Reason::ErrorCode) report.errorCode = result.ErrorCode;
   return report;
+}
+
+std::string seconds(std::chrono::steady_clock::duration time) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(time).count() / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
 class SpeedChangeRun {
@@ -98,7 +108,7 @@ class SpeedChangeRun {
     report.port = request_.port;
     report.speed = request_.speed;
     report.ok = true;
-    if (request_.verify) report.verified = false;
+    report.lineSpeedApplies = lineSpeedApplies_;
     for (const Step& step : kSteps) {
       const bool due = step.when == When::LinkOpen    ? linkOpen_
                        : step.when == When::Verifying ? wrote_ && request_.verify
@@ -116,6 +126,13 @@ class SpeedChangeRun {
       if (callbacks_.onStep) callbacks_.onStep(report.steps.back());
     }
     report.to = to_;
+    report.sent = wrote_;
+    // Nothing moved the register: it is where it just answered 28h.
+    if (!wrote_ && answered28_) report.answersAt = request_.speed;
+    if (!lineSpeedApplies_) {
+      report.registerSpeed = wrote_ ? report.answersAt : registerSpeed_;
+      report.answersAt.reset();
+    }
     return report;
   }
 
@@ -126,7 +143,7 @@ class SpeedChangeRun {
     StepReport (SpeedChangeRun::*perform)();
     When when;
   };
-  static const Step kSteps[6];
+  static const Step kSteps[7];
 
   StepReport open() {
     linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
@@ -144,7 +161,10 @@ class SpeedChangeRun {
       int status = 0;
       return link_.GetRegisterParams(request_.password.c_str(), &status);
     });
-    return answerStep(*paramsAnswer_, kReadMessages);
+    StepReport report = answerStep(*paramsAnswer_, kReadMessages);
+    answered28_ = report.ok;
+    registerSpeed_ = reportedSpeed(*paramsAnswer_);
+    return report;
   }
 
   StepReport readNumbers() {
@@ -159,8 +179,10 @@ class SpeedChangeRun {
     to_ = *to;
     std::string problem;
     ParamsProblem kind = ParamsProblem::None;
+    // Where the line speed does not apply, the register's own word is its present speed.
+    const int present = lineSpeedApplies_ ? request_.speed : registerSpeed_.value_or(0);
     const std::optional<RegisterParams> params =
-        readRegisterParams(*paramsAnswer_, request_.speed, problem, kind);
+        readRegisterParams(*paramsAnswer_, present, problem, kind);
     if (!params) {
       StepReport report = failed(
           kind == ParamsProblem::OtherSpeed ? Reason::SpeedMismatch : Reason::UnreadableNumber,
@@ -172,6 +194,31 @@ class SpeedChangeRun {
     return {};
   }
 
+  StepReport trySpeed() {
+    platform::SysError error = platform::kSuccess;
+    const reglink::SpeedTrial trial = link_.trySpeed(to_, error);
+    if (trial == reglink::SpeedTrial::Taken) return {};
+    const std::string to = std::to_string(to_);
+    StepReport report;
+    if (trial == reglink::SpeedTrial::Refused) {
+      report = failed(Reason::TargetSpeedRefused,
+                      "Порт не принимает скорость "_cp1251 + to + ": ничего не отправлено!"_cp1251);
+      report.detail = "the port does not take " + to + " baud: nothing was sent";
+    } else {
+      linkOpen_ = false;  // the link closed itself
+      report = failed(Reason::LineSetupFailed,
+                      std::string(reasonEntry(Reason::LineSetupFailed).windowText));
+      report.detail = "the port did not return to " + std::to_string(request_.speed) +
+                      " baud after trying " + to + " baud: nothing was sent";
+    }
+    // A driver that answered success and kept its speed has no error text to add.
+    if (error != platform::kErrorInvalidArgument) {
+      report.detail += " (" + platform::systemErrorText(error) + ")";
+    }
+    report.sysError = error;
+    return report;
+  }
+
   StepReport writeParams() {
     wrote_ = true;  // whatever comes back, the register may have taken it
     const auto& p = params_;
@@ -181,7 +228,9 @@ class SpeedChangeRun {
           return link_.SetRegisterParams(request_.password.c_str(), to_, p[0], p[1], p[2], p[3],
                                          p[4], p[5], &status);
         });
-    return answerStep(result, kWriteMessages);
+    StepReport report = answerStep(result, kWriteMessages);
+    wrote27Answered_ = report.ok;
+    return report;
   }
 
   StepReport close() {
@@ -191,44 +240,68 @@ class SpeedChangeRun {
   }
 
   StepReport verify() {
-    const int speeds[2] = {to_, request_.speed};
+    // On a virtual port any speed reaches the register: its 28h answer says where it is.
+    const int speeds[2] = {to_, lineSpeedApplies_ ? request_.speed : to_};
     Judgement judgement{Reason::Silent, {}};
     OpenFailure openFailure;
     std::chrono::steady_clock::duration waited{};
-    for (int attempt = 0;
-         attempt < kCheckAttemptLimit && (waited < request_.checkWait || attempt < 2); ++attempt) {
+    std::chrono::steady_clock::duration answeredOldAt{};  // into the check, the latest answer
+    int refusedOpens = 0;
+    for (int attempt = 0; (waited < request_.checkWait || attempt < 2) &&
+                          refusedOpens < kRefusedOpenLimit && attempt < kAttemptLimit;
+         ++attempt) {
       const int speed = speeds[attempt % 2];
       linkOpen_ = link_.OpenLink(request_.port.c_str(), speed) != -1;
       if (!linkOpen_) {
         openFailure = openFailureOf(link_, speed);
         judgement = {openFailure.reason, openFailure.text};
         if (openFailure.reason != Reason::SpeedRefused) break;  // the port itself is gone
+        ++refusedOpens;
         continue;
       }
       const auto start = link_.clockNow();
-      judgement = judgeAnswer(observedExchange(request_.port, callbacks_.onExchange, [&] {
-        int status = 0;
-        return link_.GetDiagnosticInfo(request_.password.c_str(), &status);
-      }));
+      const reglink::TCommandResult& answer =
+          observedExchange(request_.port, callbacks_.onExchange, [&] {
+            int status = 0;
+            return lineSpeedApplies_ ? link_.GetDiagnosticInfo(request_.password.c_str(), &status)
+                                     : link_.GetRegisterParams(request_.password.c_str(), &status);
+          });
+      judgement = judgeAnswer(answer);
+      const std::optional<int> at = lineSpeedApplies_ ? speed : reportedSpeed(answer);
       waited += link_.clockNow() - start;
       link_.CloseLink();
       linkOpen_ = false;
-      if (judgement.sound()) {
-        answersAt_ = speed;
-        break;
+      if (judgement.sound() && at) {
+        answersAt_ = *at;
+        answeredOldAt = waited;
+        // After a good 27h answer it may be about to switch: the wait goes on. A register that
+        // refused the 27h has said it stays.
+        if (*at == to_ || !wrote27Answered_) break;
+        continue;
       }
       if (!mayBeSwitching(judgement.reason)) break;
     }
     if (answersAt_ == to_) return {};
+    const std::string to = std::to_string(to_);
+    const std::string old = std::to_string(request_.speed);
     if (answersAt_) {
       StepReport report = failed(Reason::KeptOldSpeed, windowAnswersAtText(*answersAt_));
-      report.detail = "the register answers at " + std::to_string(*answersAt_) + " baud";
+      report.detail =
+          std::string(lineSpeedApplies_ ? "the register answers at " : "the register reports ") +
+          std::to_string(*answersAt_) + " baud (last " + seconds(answeredOldAt) +
+          " into the check), never " + (lineSpeedApplies_ ? "at " : "") + to + " baud in " +
+          seconds(waited);
       return report;
     }
     StepReport report = failed(judgement.reason, kNoAnswerAtNewSpeed);
     report.sysError = openFailure.error;
     report.holders = std::move(openFailure.holders);
-    report.detail = judgement.message;
+    // What is known, in order: what went out, that the port takes the speed, where it looked.
+    report.detail = "27h with " + to + " baud sent" +
+                    (wrote27Answered_ ? " and answered" : " without a sound answer") +
+                    "; the port takes " + to + " baud; asked " +
+                    (lineSpeedApplies_ ? "at " + to + " and " + old + " baud" : "its speed (28h)") +
+                    " for " + seconds(waited) + ": " + judgement.message;
     return report;
   }
 
@@ -239,8 +312,12 @@ class SpeedChangeRun {
   const reglink::TCommandResult* paramsAnswer_ = nullptr;
   std::int32_t to_ = 0;
   RegisterParams params_{};
-  bool wrote_ = false;            // a 27h went out
-  std::optional<int> answersAt_;  // where the check found the register
+  const bool lineSpeedApplies_ = lineSpeedAppliesOn(request_.port).value_or(true);
+  std::optional<int> registerSpeed_;  // as 28h reported it
+  bool answered28_ = false;           // 28h answered soundly at the link's speed
+  bool wrote_ = false;                // a 27h went out
+  bool wrote27Answered_ = false;      // and the register answered it soundly
+  std::optional<int> answersAt_;      // where the check found the register
 };
 
 // A step added here runs in its place in this order.
@@ -248,6 +325,7 @@ const SpeedChangeRun::Step SpeedChangeRun::kSteps[] = {
     {SpeedChangeStep::Open, &SpeedChangeRun::open, When::AllWentWell},
     {SpeedChangeStep::ReadParams, &SpeedChangeRun::readParams, When::AllWentWell},
     {SpeedChangeStep::Readings, &SpeedChangeRun::readNumbers, When::AllWentWell},
+    {SpeedChangeStep::TrySpeed, &SpeedChangeRun::trySpeed, When::AllWentWell},
     {SpeedChangeStep::WriteParams, &SpeedChangeRun::writeParams, When::AllWentWell},
     {SpeedChangeStep::Close, &SpeedChangeRun::close, When::LinkOpen},
     {SpeedChangeStep::Verify, &SpeedChangeRun::verify, When::Verifying},

@@ -98,6 +98,37 @@ OpenRefusal RegisterLink::setUpLine(int baud) {
   return OpenRefusal::None;
 }
 
+SpeedTrial RegisterLink::trySpeed(int baud, platform::SysError& error) {
+  if (!device_) {
+    error = platform::kErrorBadHandle;
+    return SpeedTrial::LineLost;
+  }
+  platform::LineSettings own;
+  if ((error = device_->getCommState(own)) != platform::kSuccess) return SpeedTrial::Refused;
+  platform::LineSettings trial = own;
+  trial.baudRate = static_cast<std::uint32_t>(baud);
+  SpeedTrial trialResult = SpeedTrial::Taken;
+  platform::LineSettings taken;
+  if ((error = device_->setCommState(trial)) != platform::kSuccess) {
+    trialResult = SpeedTrial::Refused;
+  } else if ((error = device_->getCommState(taken)) != platform::kSuccess ||
+             taken.baudRate != trial.baudRate) {
+    // A driver may answer success and keep its old speed: only the line's own word counts.
+    if (error == platform::kSuccess) error = platform::kErrorInvalidArgument;
+    trialResult = SpeedTrial::Refused;
+  }
+  platform::SysError backError = device_->setCommState(own);
+  if (backError == platform::kSuccess) backError = device_->getCommState(taken);
+  if (backError != platform::kSuccess || taken.baudRate != own.baudRate) {
+    error = backError != platform::kSuccess ? backError : platform::kErrorInvalidArgument;
+    CloseLink();
+    return SpeedTrial::LineLost;
+  }
+  // Bytes that came in at the trial speed are noise at the link's own.
+  device_->purge(kPurgeAll);
+  return trialResult;
+}
+
 std::vector<platform::PortHolder> RegisterLink::openHolders() const {
   if (deviceNameLength_ == 0) return {};
   return ports_.holders(std::string_view(deviceName_, deviceNameLength_));

@@ -43,8 +43,10 @@ bool isSerialPortName(const std::string& name) {
 std::vector<PortFact> portFacts(const PortIdentity& port) {
   const std::string usbId = port.vendorId.empty() ? "" : port.vendorId + ":" + port.productId;
   const PortFact all[] = {
+      {"name", "friendly_name", port.friendlyName},
       {"by-id", "by_id", port.byId},
       {"driver", "driver", port.driver},
+      {"hardware id", "hardware_id", port.hardwareId},
       {"usb", "usb_id", usbId},
       {"manufacturer", "manufacturer", port.manufacturer},
       {"product", "product", port.product},
@@ -56,6 +58,15 @@ std::vector<PortFact> portFacts(const PortIdentity& port) {
     if (!fact.value.empty()) known.push_back(fact);
   }
   return known;
+}
+
+bool lineSpeedApplies(std::string_view driver) {
+  // Linux's CDC-ACM driver, and Windows' driver service for the same class.
+  constexpr std::string_view kVirtual[] = {"cdc_acm", "usbser"};
+  for (const std::string_view name : kVirtual) {
+    if (equalsIgnoringCase(driver, name)) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> listSerialPortNames() {

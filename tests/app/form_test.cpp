@@ -151,7 +151,7 @@ class FormTest : public QObject {
      public:
       IdentifiedPorts() : MemoryPortDeviceClass({"ttyS0", "ttyUSB0"}) {}
       platform::PortIdentity identify(const std::string& portName) override {
-        if (portName == "ttyS0") return {portName, "", "serial", "", "", "", "", ""};
+        if (portName == "ttyS0") return {portName, "", "serial", "", "", "", "", "", "", ""};
         return {portName,
                 "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
                 "ftdi_sio",
@@ -159,7 +159,9 @@ class FormTest : public QObject {
                 "6001",
                 "FTDI",
                 "FT232R USB UART",
-                "A50285BI"};
+                "A50285BI",
+                "",
+                ""};
       }
     } ports;
     const platform::ScopedPortDeviceClass listing(ports);

@@ -261,8 +261,11 @@ TEST(CommandLine, SpeedChangeRoundTrip) {
                                                                {"speed", 9600},
                                                                {"to", 38400},
                                                                {"ok", true},
+                                                               {"sent", true},
                                                                {"verified", true},
-                                                               {"answers_at", 38400}}));
+                                                               {"answers_at", 38400},
+                                                               {"error_code", nullptr},
+                                                               {"error_text", nullptr}}));
   EXPECT_EQ(reg.currentSpeed(), 38400);
 
   const CliRun info = runCli({"info", reg.portName(), "--speed", "38400"});
@@ -314,9 +317,12 @@ TEST(CommandLine, SetSpeedChecksThatTheRegisterAnswersAtItsNewSpeed) {
   const CliRun text = runCli({"set-speed", reg.portName(), "--speed", "9600", "--to", "38400"});
   EXPECT_EQ(text.status, 1);
   EXPECT_TRUE(text.out.empty()) << text.out;
-  EXPECT_EQ(text.err, reg.portName() +
-                          ": 9600 -> 38400 set, but the register does not answer at 38400 baud: "
-                          "the register answers at 9600 baud\n");
+  EXPECT_EQ(text.err.rfind(reg.portName() +
+                               ": 9600 -> 38400 set, but the register does not answer at 38400 "
+                               "baud: the register answers at 9600 baud (last ",
+                           0),
+            0u)
+      << text.err;
 }
 
 struct RefusalCase {
@@ -352,6 +358,38 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
     EXPECT_EQ(countLines(run.err, " ->    01 "), c.requests) << shown;
     EXPECT_EQ(countLines(run.err, c.message), 1u) << shown;
     EXPECT_EQ(reg.currentSpeed(), 9600) << shown;
+  }
+}
+
+// A port whose driver takes one speed only: the register is never moved to a speed the port
+// cannot reach, whether the driver refuses the speed or answers success and keeps its own.
+TEST(CommandLine, SetSpeedSendsNo27hWhereThePortDoesNotTakeTheNewSpeed) {
+  for (const char* keeps : {"", "SPEEDCONF_SHIM_KEEPS=1 "}) {
+    SCOPED_TRACE(keeps);
+    sim::SimulatedRegister reg(registerAt(38400, "MODEL-384"));
+    // An instrumented tool would refuse a library preloaded ahead of its sanitizer's.
+    const std::string driver =
+        std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 ") +
+        "LD_PRELOAD=" + SPEEDCONF_ONLY_SPEED_SHIM + " SPEEDCONF_SHIM_SPEED=38400 " + keeps;
+    const std::vector<std::string> args = {"set-speed", reg.portName(), "--speed",
+                                           "38400",     "--to",         "19200"};
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.insert(jsonArgs.end(), {"--json", "--trace"});
+
+    const CliRun json = runCli(jsonArgs, driver);
+    const CliRun text = runCli(args, driver);
+
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(countLines(json.err, " ->    01 "), 1u) << json.err;  // 28h alone
+    const auto report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["reason"], "target_speed_refused") << report;
+    EXPECT_EQ(report["sent"], false) << report;
+    EXPECT_EQ(report["answers_at"], 38400) << report;
+    EXPECT_FALSE(report.contains("verified")) << report;
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(countLines(text.err, "the port does not take 19200 baud: nothing was sent"), 1u)
+        << text.err;
+    EXPECT_EQ(reg.currentSpeed(), 38400);
   }
 }
 

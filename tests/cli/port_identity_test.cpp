@@ -45,6 +45,8 @@ class PortsOnAFakeTree : public ::testing::Test {
     sysfs.usbDevice("pci0000:00/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI");
     sysfs.usbSerial("ttyUSB0", "pci0000:00/usb1/1-1", "ftdi_sio");
     sysfs.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+    sysfs.usbDevice("pci0000:00/usb1/1-2", "0525", "a4a7", "", "Gadget Serial", "");
+    sysfs.usbAcm("ttyACM0", "pci0000:00/usb1/1-2");
   }
 
   const platform::ScopedPlatformId other{platform::kPlatformOther};
@@ -58,6 +60,8 @@ TEST_F(PortsOnAFakeTree, LongListingTellsWhatEachPortIs) {
   ASSERT_EQ(json.status, 0) << json.err;
   const auto expected = nlohmann::json::parse(
       R"({"ports":[
+      {"name":"ttyACM0","driver":"cdc_acm","usb_id":"0525:a4a7","product":"Gadget Serial",
+       "line_speed_applies":false},
       {"name":"ttyS0","driver":"serial"},
       {"name":"ttyUSB0","by_id":")" +
       sysfs.devRoot() + R"(/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
@@ -68,6 +72,11 @@ TEST_F(PortsOnAFakeTree, LongListingTellsWhatEachPortIs) {
   const CliRun text = runCli({"ports", "-l"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out,
+            "ttyACM0\n"
+            "  driver:        cdc_acm\n"
+            "  usb:           0525:a4a7\n"
+            "  product:       Gadget Serial\n"
+            "  line speed:    does not apply (a virtual port: the device answers at any)\n"
             "ttyS0\n"
             "  driver:        serial\n"
             "ttyUSB0\n"
@@ -82,7 +91,7 @@ TEST_F(PortsOnAFakeTree, LongListingTellsWhatEachPortIs) {
 
   // Without --long the listing stays names only.
   EXPECT_EQ(nlohmann::json::parse(runCli({"ports", "--json"}).out),
-            nlohmann::json::parse(R"({"ports":["ttyS0","ttyUSB0"]})"));
+            nlohmann::json::parse(R"({"ports":["ttyACM0","ttyS0","ttyUSB0"]})"));
 }
 
 // A USB device names itself: what it says reaches the terminal escaped, never as a command.

@@ -42,7 +42,12 @@ PortReport incorrect(std::string port, int speed, std::string code, std::string 
 
 // A speed change from 9600 to 38400 on pts/3; a failure stops at the 27h step, rejected.
 engine::SpeedChangeReport speedChange(bool ok, std::string message = {}, std::string detail = {}) {
-  engine::SpeedChangeReport change{"pts/3", 9600, 38400, ok, std::nullopt, std::nullopt, {}};
+  engine::SpeedChangeReport change;
+  change.port = "pts/3";
+  change.speed = 9600;
+  change.to = 38400;
+  change.ok = ok;
+  change.sent = true;
   if (!ok) {
     engine::StepReport failure;
     failure.step = engine::SpeedChangeStep::WriteParams;
@@ -77,6 +82,25 @@ TEST(ReportFormat, ScanJsonKeepsPortOrderAndEachOutcomesShapeInUtf8) {
       R"({"error_code":"0006","message":"Invalid password!","outcome":"incorrect","port":"pts/4","reason":"error_code","speed":4800},)"
       R"({"holders":[{"name":"minicom","pid":4242}],"outcome":"busy","port":"pts/5","reason":"busy"},)"
       R"({"outcome":"silent","port":"pts/6"}]})");
+}
+
+// On a virtual port the speed the search used says nothing: it is null, and the register's own
+// speed (from 28h) stands beside it.
+TEST(ReportFormat, AFoundRegisterWhoseLineSpeedDoesNotApplySaysSo) {
+  PortReport acm = found("ttyACM0", 4800, "MODEL");
+  acm.lineSpeedApplies = false;
+  acm.registerSpeed = 9600;
+  const nlohmann::json json = portJson(acm);
+  EXPECT_TRUE(json["speed"].is_null());
+  EXPECT_EQ(json["line_speed_applies"], false);
+  EXPECT_EQ(json["register_speed"], 9600);
+  EXPECT_EQ(scanText({acm}),
+            "PORT     OUTCOME    SPEED   REGISTER\n"
+            "ttyACM0  found      -       MODEL (the line speed does not apply on this virtual "
+            "port; the register is set to 9600 baud)\n");
+  acm.registerSpeed.reset();
+  EXPECT_TRUE(portJson(acm)["register_speed"].is_null());
+  EXPECT_FALSE(portJson(found("ttyS0", 9600, "MODEL")).contains("line_speed_applies"));
 }
 
 // The register's messages of classes 1, 2, 5, 10, 11 and 12 hold line breaks; every line of
@@ -148,23 +172,47 @@ TEST(ReportFormat, WhyNoRegisterIsShownIsOneLinePerOutcome) {
 }
 
 TEST(ReportFormat, SpeedChangeJsonCarriesTheMessageOnlyOnFailure) {
-  EXPECT_EQ(dumpJson(speedChangeJson(speedChange(true), 38400)),
-            R"({"ok":true,"port":"pts/3","speed":9600,"to":38400})");
+  EXPECT_EQ(
+      dumpJson(speedChangeJson(speedChange(true), 38400)),
+      R"({"answers_at":null,"error_code":null,"error_text":null,"ok":true,"port":"pts/3","sent":true,"speed":9600,"to":38400})");
   const engine::SpeedChangeReport failed =
       speedChange(false, "Ошибка установки параментров регистратора"_cp1251);
   EXPECT_EQ(
       dumpJson(speedChangeJson(failed, 38400)),
-      R"({"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","reason":"rejected","speed":9600,"to":38400})");
+      R"({"answers_at":null,"error_code":null,"error_text":null,"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","reason":"rejected","sent":true,"speed":9600,"to":38400})");
   EXPECT_EQ(speedChangeText(failed, 38400),
             "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора\n");
   const engine::SpeedChangeReport withDetail = speedChange(
       false, "Ошибка установки параментров регистратора"_cp1251, "Request rejected (NAK)!");
   EXPECT_EQ(
       dumpJson(speedChangeJson(withDetail, 38400)),
-      R"({"detail":"Request rejected (NAK)!","message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","reason":"rejected","speed":9600,"to":38400})");
+      R"({"answers_at":null,"detail":"Request rejected (NAK)!","error_code":null,"error_text":null,"message":"Ошибка установки параментров регистратора","ok":false,"port":"pts/3","reason":"rejected","sent":true,"speed":9600,"to":38400})");
   EXPECT_EQ(
       speedChangeText(withDetail, 38400),
       "pts/3: 9600 -> 38400 Ошибка установки параментров регистратора (Request rejected (NAK)!)\n");
+
+  // The register's own code and text, for scripts that act on them.
+  engine::SpeedChangeReport coded = speedChange(
+      false, "Ошибка установки параментров регистратора"_cp1251, "Неверный пароль!"_cp1251);
+  coded.steps.back().reason = engine::Reason::ErrorCode;
+  coded.steps.back().errorCode = "0006";
+  const nlohmann::json codedJson = speedChangeJson(coded, 38400);
+  EXPECT_EQ(codedJson["error_code"], "0006");
+  EXPECT_EQ(codedJson["error_text"], "Неверный пароль!");
+
+  // No 27h: nothing to check, and the register is where it answered 28h.
+  engine::SpeedChangeReport unsent =
+      speedChange(false, "Порт не принимает скорость"_cp1251,
+                  "the port does not take 38400 baud: nothing was sent");
+  unsent.sent = false;
+  unsent.answersAt = 9600;
+  unsent.steps.back().step = engine::SpeedChangeStep::TrySpeed;
+  unsent.steps.back().reason = engine::Reason::TargetSpeedRefused;
+  const nlohmann::json unsentJson = speedChangeJson(unsent, 38400);
+  EXPECT_EQ(unsentJson["sent"], false);
+  EXPECT_EQ(unsentJson["answers_at"], 9600);
+  EXPECT_EQ(unsentJson["reason"], "target_speed_refused");
+  EXPECT_FALSE(unsentJson.contains("verified"));
 }
 
 TEST(ReportFormat, AFailed27hSaysWhereTheRegisterAnswers) {
@@ -191,7 +239,7 @@ TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   checked.answersAt = 38400;
   EXPECT_EQ(
       dumpJson(speedChangeJson(checked, 38400)),
-      R"({"answers_at":38400,"ok":true,"port":"pts/3","speed":9600,"to":38400,"verified":true})");
+      R"({"answers_at":38400,"error_code":null,"error_text":null,"ok":true,"port":"pts/3","sent":true,"speed":9600,"to":38400,"verified":true})");
   EXPECT_EQ(speedChangeText(checked, 38400), "pts/3: 9600 -> 38400 done\n");
 
   engine::SpeedChangeReport unanswered = speedChange(true);
@@ -205,7 +253,7 @@ TEST(ReportFormat, TheCheckAtTheNewSpeedShowsAsVerified) {
   unanswered.steps.push_back(verify);
   EXPECT_EQ(
       dumpJson(speedChangeJson(unanswered, 38400)),
-      R"({"answers_at":null,"detail":"No answer!","message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","speed":9600,"to":38400,"verified":false})");
+      R"({"answers_at":null,"detail":"No answer!","error_code":null,"error_text":null,"message":"Регистратор не отвечает на новой скорости!","ok":true,"port":"pts/3","reason":"silent","sent":true,"speed":9600,"to":38400,"verified":false})");
   EXPECT_EQ(speedChangeText(unanswered, 38400),
             "pts/3: 9600 -> 38400 set, but the register does not answer at 38400 baud: No "
             "answer!\n");

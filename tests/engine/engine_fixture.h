@@ -7,6 +7,7 @@
 
 #include "link/command_result.h"
 #include "platform/serial/fake/fake_serial_device.h"
+#include "platform/serial/port_device_class.h"
 #include "testsupport/device_path.h"
 #include "testsupport/frames.h"
 
@@ -33,6 +34,19 @@ struct Result {
   Result& request(std::string_view frame);  // the request as written
   reglink::TCommandResult result{};
   std::vector<std::string> texts;
+};
+
+// A port class that names `driver` as every port's driver; it lists nothing.
+struct DriverNamingClass : platform::PortDeviceClass {
+  explicit DriverNamingClass(std::string name) : driver(std::move(name)) {}
+  std::unique_ptr<platform::PortDeviceList> makeList() override { return nullptr; }
+  platform::PortIdentity identify(const std::string& portName) override {
+    platform::PortIdentity identity;
+    identity.name = portName;
+    identity.driver = driver;
+    return identity;
+  }
+  std::string driver;
 };
 
 }  // namespace enginetest

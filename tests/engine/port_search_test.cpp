@@ -353,6 +353,59 @@ TEST(SearchPort, ASpeedTheDriverRefusesIsNotedAndItsRegisterIsFoundAtTheSpeedThe
   }
 }
 
+// On a virtual COM port the register answers at whatever speed the line is set to: the search
+// finds it at the first speed, which says nothing, and asks 28h for the speed it is set to.
+TEST(SearchPort, OnAPortWhoseSpeedDoesNotApplyTheRegisterTellsItsOwnSpeed) {
+  const std::string params = "9600;1;001A;02;00;10;05;";
+  struct Case {
+    const char* name;
+    const char* driver;
+    bool askSecondSpeed;
+    bool anySpeed;   // the register answers at every speed, else at 4800 only
+    bool answers28;  // soundly, with `params`
+    bool applies;
+    std::optional<int> registerSpeed;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"the driver says so", "cdc_acm", false, true, true, false, 9600, 2},
+      {"the driver says so, 28h refused", "cdc_acm", false, true, false, false, std::nullopt, 2},
+      {"the line shows it", "vendor_cdc", true, true, true, false, 9600, 3},
+      {"a register at the first speed", "ftdi_sio", true, false, true, true, std::nullopt, 2},
+      {"not asked where the driver does not say", "vendor_cdc", false, true, true, true,
+       std::nullopt, 1},
+      {"a pseudo-terminal has no driver", "", true, true, true, true, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    enginetest::DriverNamingClass portClass(c.driver);
+    const platform::ScopedPortDeviceClass scoped(portClass);
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyACM0"));
+    device.respond([&](std::string_view written) -> std::string {
+      if (written.size() < 4) return "";
+      if (!c.anySpeed && device.lineSettings().baudRate != 4800) return "";
+      const auto seq = static_cast<std::uint8_t>(written[2]);
+      if (static_cast<std::uint8_t>(written[3]) == 0x28) {
+        return c.answers28 ? answerFrame(seq, 0x28, "0000", params) : "\x15";
+      }
+      return answerFrame(seq, 0x80, "0000", enginetest::kIdentity);
+    });
+    SearchSettings settings;
+    settings.askSecondSpeed = c.askSecondSpeed;
+    reglink::RegisterLink link(ports);
+
+    const std::optional<PortReport> report = searchPort(link, "ttyACM0", settings);
+
+    EXPECT_EQ(report->outcome, Outcome::Found);
+    EXPECT_EQ(report->speed, 4800);
+    EXPECT_EQ(report->lineSpeedApplies, c.applies);
+    EXPECT_EQ(report->registerSpeed, c.registerSpeed);
+    EXPECT_EQ(device.writeCalls().size(), c.requests);
+    EXPECT_FALSE(ports.isOpen(devicePath("ttyACM0")));
+  }
+}
+
 // A port that opens but refuses its time-outs would read without bound: it is not used.
 TEST(SearchPort, APortThatRefusesItsLineSetUpIsBusyWithThatReason) {
   FakeSerialPorts ports;

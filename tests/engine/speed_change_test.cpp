@@ -118,7 +118,7 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
     const StepReport* failure = report.failure();
     if (!c.failedStep) {
       EXPECT_EQ(ran, (std::vector<Step>{Step::Open, Step::ReadParams, Step::Readings,
-                                        Step::WriteParams, Step::Close}))
+                                        Step::TrySpeed, Step::WriteParams, Step::Close}))
           << c.name;
       EXPECT_EQ(report.to, std::stoi(c.newSpeed)) << c.name;
       continue;
@@ -128,6 +128,43 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
     EXPECT_EQ(failure->message, c.message) << c.name;
     EXPECT_EQ(failure->conversionError, c.conversionError) << c.name;
     EXPECT_EQ(ran[ran.size() - 2], *c.failedStep) << c.name;  // nothing ran after it but Close
+    EXPECT_EQ(report.sent, c.sent27.has_value()) << c.name;
+    // The register's own code travels up: scripts act on it.
+    const bool coded = c.name == std::string_view("28h error code") ||
+                       c.name == std::string_view("27h error code");
+    EXPECT_EQ(failure->errorCode.empty(), !coded) << c.name;
+  }
+}
+
+// A driver that takes only some speeds must never see the register moved to one it cannot
+// reach: the port is asked first, and the register is left where it answered.
+TEST(ChangeSpeed, APortThatDoesNotTakeTheNewSpeedGetsNo27h) {
+  for (const platform::SysError refusal : {platform::SysError{EINVAL}, platform::kSuccess}) {
+    SCOPED_TRACE(refusal);
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyUSB0"));
+    device.takeOnlySpeeds({9600, 38400}, refusal);
+    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), kGood28);
+    reglink::RegisterLink link(ports);
+
+    const SpeedChangeReport report = changeSpeed(link, {"ttyUSB0", 9600, "19200"});
+
+    EXPECT_EQ(device.writeCalls().size(), 1u);  // 28h only
+    EXPECT_EQ(device.lineSettings().baudRate, 9600u);
+    EXPECT_FALSE(ports.isOpen(devicePath("ttyUSB0")));
+    EXPECT_FALSE(report.ok);
+    EXPECT_FALSE(report.sent);
+    EXPECT_EQ(report.verified, std::nullopt);
+    EXPECT_EQ(report.answersAt, 9600);
+    ASSERT_NE(report.failure(), nullptr);
+    EXPECT_EQ(report.failure()->step, Step::TrySpeed);
+    EXPECT_EQ(report.failure()->reason, Reason::TargetSpeedRefused);
+    EXPECT_EQ(report.failure()->message,
+              "Порт не принимает скорость 19200: ничего не отправлено!"_cp1251);
+    EXPECT_EQ(
+        report.failure()->detail.rfind("the port does not take 19200 baud: nothing was sent", 0),
+        0u);
+    EXPECT_EQ(report.steps.back().step, Step::Close);
   }
 }
 
@@ -138,6 +175,7 @@ struct SwitchingRegister {
   int answersAt = 38400;
   std::chrono::milliseconds restart{0};
   std::optional<std::chrono::milliseconds> switchedAt;
+  bool oldUntilSwitched = false;  // meanwhile it answers 80h at 9600
 
   void serve(FakeSerialDevice& device) {
     device.respond([this, &device](std::string_view written) -> std::string {
@@ -152,9 +190,8 @@ struct SwitchingRegister {
           return answers27 ? answerFrame(seq, 0x27, "0000", "") : "";
         case 0x80: {
           const bool switched = switchedAt && device.now() >= *switchedAt;
-          return switched && baud == answersAt
-                     ? answerFrame(seq, 0x80, "0000", enginetest::kIdentity)
-                     : "";
+          const int at = switched ? answersAt : oldUntilSwitched ? 9600 : 0;
+          return baud == at ? answerFrame(seq, 0x80, "0000", enginetest::kIdentity) : "";
         }
         default:
           return "";
@@ -174,21 +211,34 @@ TEST(ChangeSpeed, AfterAny27hTheCheckSaysWhereTheRegisterAnswers) {
     std::optional<int> answersAt;
     Reason reason;
   } cases[] = {
-      {"switches at once", {true, 38400, milliseconds(0), {}}, true, 38400, Reason::None},
+      {"switches at once", {true, 38400, milliseconds(0), {}, false}, true, 38400, Reason::None},
       {"restarts its line in 3 s",
-       {true, 38400, milliseconds(3000), {}},
+       {true, 38400, milliseconds(3000), {}, false},
        true,
        38400,
        Reason::None},
-      {"keeps its old speed", {true, 9600, milliseconds(0), {}}, true, 9600, Reason::KeptOldSpeed},
-      {"answers nowhere", {true, 0, milliseconds(0), {}}, true, std::nullopt, Reason::Silent},
+      {"keeps its old speed",
+       {true, 9600, milliseconds(0), {}, false},
+       true,
+       9600,
+       Reason::KeptOldSpeed},
+      {"answers at its old speed for 2.5 s, then at the new",
+       {true, 38400, milliseconds(2500), {}, true},
+       true,
+       38400,
+       Reason::None},
+      {"answers nowhere",
+       {true, 0, milliseconds(0), {}, false},
+       true,
+       std::nullopt,
+       Reason::Silent},
       {"27h unanswered, but switched",
-       {false, 38400, milliseconds(0), {}},
+       {false, 38400, milliseconds(0), {}, false},
        false,
        38400,
        Reason::None},
       {"27h unanswered, kept its speed",
-       {false, 9600, milliseconds(0), {}},
+       {false, 9600, milliseconds(0), {}, false},
        false,
        9600,
        Reason::KeptOldSpeed},
@@ -213,22 +263,33 @@ TEST(ChangeSpeed, AfterAny27hTheCheckSaysWhereTheRegisterAnswers) {
     if (c.answersAt == 9600) {
       EXPECT_EQ(check.message, windowAnswersAtText(9600));
     }
+    if (c.answersAt == 9600 && c.reg.answers27) {
+      // After a good 27h answer, one at the old speed does not end the check: it asked for the
+      // whole wait.
+      EXPECT_GE(device.now(), milliseconds(5000));
+    }
     if (!c.answersAt) {
       EXPECT_EQ(check.message, "Регистратор не отвечает на новой скорости!"_cp1251);
+      EXPECT_EQ(check.detail.rfind("27h with 38400 baud sent and answered; the port takes 38400 "
+                                   "baud; asked at 38400 and 9600 baud for ",
+                                   0),
+                0u)
+          << check.detail;
       // It asked both speeds for the whole wait: five silent seconds, new and old in turn.
       EXPECT_GE(device.now(), milliseconds(5000));
     }
   }
 }
 
+// The whole wait is used, however many requests fit in it.
 TEST(ChangeSpeed, TheCheckWaitIsAdjustable) {
   FakeSerialPorts ports;
   FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-  SwitchingRegister reg{true, 38400, std::chrono::milliseconds(8000), {}};
+  SwitchingRegister reg{true, 38400, std::chrono::milliseconds(40000), {}, false};
   reg.serve(device);
   reglink::RegisterLink link(ports);
   SpeedChangeRequest request{"ttyS1", 9600, "38400"};
-  request.checkWait = std::chrono::milliseconds(10000);
+  request.checkWait = std::chrono::milliseconds(60000);
 
   EXPECT_EQ(changeSpeed(link, request).answersAt, 38400);
 }
@@ -250,8 +311,54 @@ TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrNo27hWentOut) {
 
     EXPECT_EQ(device.writeCalls().size(), changeFails ? 1u : 2u) << changeFails;
     EXPECT_EQ(report.ok, !changeFails);
-    EXPECT_EQ(report.verified, changeFails ? std::optional<bool>(false) : std::nullopt);
+    EXPECT_EQ(report.verified, std::nullopt);
+    EXPECT_EQ(report.sent, !changeFails);
+    // A 27h with no check, or a NAK to 28h: nobody knows where the register answers.
+    EXPECT_EQ(report.answersAt, std::nullopt);
     EXPECT_EQ(report.steps.back().step, Step::Close);
+  }
+}
+
+// On a virtual port the register answers at any speed: its 28h speed field is its present
+// speed, and after the 27h its 28h answer must report the new one.
+TEST(ChangeSpeed, OnAPortWhoseSpeedDoesNotApplyTheRegistersOwnWordCounts) {
+  const struct {
+    const char* name;
+    bool takes;  // the register takes its new speed
+    bool verified;
+    std::optional<int> registerSpeed;
+  } cases[] = {
+      {"takes it", true, true, 38400},
+      {"keeps its speed", false, false, 9600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    enginetest::DriverNamingClass portClass("cdc_acm");
+    const platform::ScopedPortDeviceClass scoped(portClass);
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyACM0"));
+    std::string speed = "9600";
+    device.respond([&](std::string_view written) -> std::string {
+      if (written.size() < 4) return "";
+      const auto seq = static_cast<std::uint8_t>(written[2]);
+      if (static_cast<std::uint8_t>(written[3]) == 0x27) {
+        if (c.takes) speed = "38400";
+        return answerFrame(seq, 0x27, "0000", "");
+      }
+      return answerFrame(seq, 0x28, "0000", speed + ";1;001A;02;00;10;05;");
+    });
+    reglink::RegisterLink link(ports);
+
+    // The user's --speed 4800 is whatever the search used: it says nothing here.
+    const SpeedChangeReport report = changeSpeed(link, {"ttyACM0", 4800, "38400"});
+
+    EXPECT_TRUE(report.ok);
+    EXPECT_TRUE(report.sent);
+    EXPECT_FALSE(report.lineSpeedApplies);
+    EXPECT_EQ(report.verified, c.verified);
+    EXPECT_EQ(report.answersAt, std::nullopt);
+    EXPECT_EQ(report.registerSpeed, c.registerSpeed);
+    EXPECT_NE(device.written().find("538164;38400;1;001A;02;00;10;05;"), std::string::npos);
   }
 }
 

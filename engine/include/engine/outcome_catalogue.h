@@ -16,27 +16,28 @@ enum class Outcome {
 
 // Why there is no sound answer, or what stood in its way.
 enum class Reason {
-  None,              // a sound answer: our request's own frame, checksum right, code "0000"
-  Silent,            // nothing came back
-  LateAnswer,        // only an answer to an earlier request came (another SEQ): never credited
-  ErrorCode,         // a sound frame whose code reports an error
-  Rejected,          // the register answered NAK
-  BadChecksum,       // a complete frame whose checksum is wrong
-  OtherCommand,      // a complete frame with our SEQ that answers another command
-  IncompleteFrame,   // a frame began and never completed
-  NoFrame,           // bytes came, but no frame among them
-  SynOnly,           // only SYN keep-alive came, never the answer
-  Echo,              // our own request came back (a loop-back plug, a modem echo)
-  NeverQuiet,        // bytes kept coming past the link's bound
-  WriteTimeout,      // the port would not send the request (output held off)
-  PortFailed,        // the port failed under the exchange (unplugged, gone)
-  NotSent,           // the request could not be framed
-  OpenFailed,        // the port could not be opened
-  SpeedRefused,      // the port refused the speed, or stayed at another one
-  LineSetupFailed,   // the port opened, but refused its line set-up (time-outs, queues)
-  UnreadableNumber,  // a field, or the speed typed, does not read as its number
-  SpeedMismatch,     // the 28h speed field reads, but not as the speed the line is at
-  KeptOldSpeed,      // after 27h the register answers at its old speed, not the new one
+  None,                // a sound answer: our request's own frame, checksum right, code "0000"
+  Silent,              // nothing came back
+  LateAnswer,          // only an answer to an earlier request came (another SEQ): never credited
+  ErrorCode,           // a sound frame whose code reports an error
+  Rejected,            // the register answered NAK
+  BadChecksum,         // a complete frame whose checksum is wrong
+  OtherCommand,        // a complete frame with our SEQ that answers another command
+  IncompleteFrame,     // a frame began and never completed
+  NoFrame,             // bytes came, but no frame among them
+  SynOnly,             // only SYN keep-alive came, never the answer
+  Echo,                // our own request came back (a loop-back plug, a modem echo)
+  NeverQuiet,          // bytes kept coming past the link's bound
+  WriteTimeout,        // the port would not send the request (output held off)
+  PortFailed,          // the port failed under the exchange (unplugged, gone)
+  NotSent,             // the request could not be framed
+  OpenFailed,          // the port could not be opened
+  SpeedRefused,        // the port refused the speed, or stayed at another one
+  LineSetupFailed,     // the port opened, but refused its line set-up (time-outs, queues)
+  UnreadableNumber,    // a field, or the speed typed, does not read as its number
+  SpeedMismatch,       // the 28h speed field reads, but not as the speed the line is at
+  KeptOldSpeed,        // after 27h the register answers at its old speed, not the new one
+  TargetSpeedRefused,  // the port does not take the new speed, so no 27h went out
 };
 
 // Everything the front ends and the search know of one reason, in one row.

@@ -30,12 +30,20 @@ struct PortReport {
   platform::SysError sysError = platform::kSuccess;  // PortUnusable: the system's error number
   std::vector<platform::PortHolder>
       holders;  // PortUnusable, held by another process: who, where known
+  // Found: false where the register answers at any line speed (a virtual port); then `speed`
+  // says nothing of it, and registerSpeed is the speed its 28h answer reports, where it does.
+  bool lineSpeedApplies = true;
+  std::optional<int> registerSpeed;
 };
 
 struct SearchSettings {
   std::span<const int> speeds{reglink::kSearchSpeeds};  // tried in this order
   std::string password = reglink::kRegisterPassword;
   ExchangeObserver onExchange;
+  // A register found at the first speed on a port with a driver is asked at the second as well:
+  // answering there too, it shows a port whose line speed does not apply even where the driver
+  // does not say so. Costs a second's silence for a real register at the first speed.
+  bool askSecondSpeed = false;
   // Set on every link that scanPorts makes, shared by their threads (a trace); searchPort leaves
   // the caller's link as it is.
   reglink::LineObserver* lineObserver = nullptr;
@@ -51,7 +59,9 @@ struct SearchSettings {
 // on a link of its own that is closed again before the next. The first speed that brings a
 // sound answer, an unsound one or a port failure decides; silence and answers to earlier
 // requests pass to the next speed, and so do stray bytes (line noise), which decide only when
-// no later speed does. Empty when `beforeAttempt` ended the search.
+// no later speed does. On a port whose line speed does not apply (its driver says so, or
+// `askSecondSpeed` finds the register at the second speed too) a found register is asked 28h
+// for the speed it is set to. Empty when `beforeAttempt` ended the search.
 std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::string& port,
                                      const SearchSettings& settings);
 

@@ -82,6 +82,13 @@ enum class OpenRefusal : std::uint8_t {
   Speed,         // it opened, but refused the speed, or read back another one
 };
 
+// What trySpeed found.
+enum class SpeedTrial : std::uint8_t {
+  Taken,     // the port took the speed, and is back at the link's own
+  Refused,   // setting it failed, or another speed read back; the port is back at the link's own
+  LineLost,  // the link's own speed did not come back: the link is closed
+};
+
 // The access password the tools send.
 inline constexpr const char* kRegisterPassword = "538164";
 // Line speeds at which a register is searched for, slowest first.
@@ -106,6 +113,10 @@ class RegisterLink {
   int OpenLink(const char* portName, int baud);
   // Sends what is queued, empties both queues, closes the port.
   void CloseLink();
+  // Whether the open port takes `baud`: sets it, reads it back and returns to the link's own
+  // speed, with nothing on the line. Asked before a request that moves the register to `baud`,
+  // so that it is never moved to a speed its port cannot reach. `error` is the failing call's.
+  SpeedTrial trySpeed(int baud, platform::SysError& error);
   // One exchange: writes the request for `command` with parameter text `text` and waits until
   // the answer ends, the register rejects it, or a second of silence passes; the bounds of
   // exchange_bounds.h end it whatever the line does. Only a frame with the request's SEQ and

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,7 +168,38 @@ class SetupDiPortDeviceClass final : public PortDeviceClass {
     return std::make_unique<SetupDiPortDeviceList>(set, std::move(entries));
   }
 
+  // What the device manager knows of the port's device; a port that only SERIALCOMM names has
+  // its name alone.
+  PortIdentity identify(const std::string& portName) override {
+    PortIdentity identity = PortDeviceClass::identify(portName);
+    const HDEVINFO set = makePortsDeviceSet();
+    if (set == INVALID_HANDLE_VALUE) return identity;
+    SP_DEVINFO_DATA info{};
+    info.cbSize = sizeof info;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(set, index, &info); ++index) {
+      if (!equalsIgnoringCase(devicePortName(set, info), portName)) continue;
+      identity.friendlyName = deviceProperty(set, info, SPDRP_FRIENDLYNAME);
+      identity.hardwareId = deviceProperty(set, info, SPDRP_HARDWAREID);
+      identity.driver = deviceProperty(set, info, SPDRP_SERVICE);
+      break;
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return identity;
+  }
+
  private:
+  // A text property; of a list (the hardware ids), its first text. Empty where there is none.
+  static std::string deviceProperty(HDEVINFO set, SP_DEVINFO_DATA& info, DWORD property) {
+    char buffer[512] = {};
+    // Two zeros kept at the end: a value the driver stored without its own still ends.
+    if (!SetupDiGetDeviceRegistryPropertyA(set, &info, property, nullptr,
+                                           reinterpret_cast<BYTE*>(buffer), sizeof buffer - 2,
+                                           nullptr)) {
+      return {};
+    }
+    return std::string(buffer, ::strnlen(buffer, sizeof buffer));
+  }
+
   static std::string devicePortName(HDEVINFO set, SP_DEVINFO_DATA& info) {
     SysError error = kSuccess;
     std::string name;

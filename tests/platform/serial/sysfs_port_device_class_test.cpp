@@ -153,7 +153,7 @@ TEST(SysfsPortDeviceClass, IdentifiesAPortByWhatTheTreeSays) {
                            std::string vendor, std::string product, std::string manufacturer,
                            std::string productName, std::string serial, std::string pciId = "") {
     return platform::PortIdentity{name,         byId,        driver, vendor, product,
-                                  manufacturer, productName, serial, pciId};
+                                  manufacturer, productName, serial, "",     "", pciId};
   };
   const std::string byId =
       sysfs.devRoot() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";

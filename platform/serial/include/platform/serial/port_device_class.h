@@ -39,15 +39,21 @@ class PortDeviceList {
 struct PortIdentity {
   std::string name;      // the name under which the port opens
   std::string byId;      // a name that stays with the device (/dev/serial/by-id/...)
-  std::string driver;    // the driver of the hardware
+  std::string driver;    // the driver of the hardware (Windows: its service)
   std::string vendorId;  // USB vendor and product, four hex digits each
   std::string productId;
   std::string manufacturer;  // as the USB device reports itself
   std::string product;
   std::string serialNumber;
+  std::string friendlyName;  // Windows: the name the device manager shows
+  std::string hardwareId;    // Windows: the device's first hardware id
   std::string pciId;  // a PCI card's vendor:device ("1b36:0004"); mainboard ports have none
   friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
 };
+
+// Whether the line speed set on a port reaches a line at all. A virtual COM port (USB CDC-ACM)
+// passes it on as a request that no UART ever sees: its device answers at any speed.
+bool lineSpeedApplies(std::string_view driver);
 
 // One thing known of a port, for showing: its label ("serial number"), its key in JSON
 // ("serial_number") and its value.

@@ -64,8 +64,9 @@ bool SimulatedRegister::serveLine() {
       return false;
     }
     if (entries[1].revents != 0) return false;
-    // Nobody has the port open: the register waits for the next tool, as on a real line.
-    if ((entries[0].revents & POLLIN) == 0) return (entries[0].revents & POLLHUP) != 0;
+    // Nobody has the port open, or the device was unplugged: the register waits for its line,
+    // as on a real one.
+    if ((entries[0].revents & POLLIN) == 0) return (entries[0].revents & (POLLHUP | POLLERR)) != 0;
     char buffer[512];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     // A line that hung up reads as its end (a device, unplugged) or fails (a pseudo-terminal

@@ -152,8 +152,8 @@ TEST(SysfsPortDeviceClass, IdentifiesAPortByWhatTheTreeSays) {
   const auto identity = [](std::string name, std::string byId, std::string driver,
                            std::string vendor, std::string product, std::string manufacturer,
                            std::string productName, std::string serial, std::string pciId = "") {
-    return platform::PortIdentity{name,         byId,        driver, vendor, product,
-                                  manufacturer, productName, serial, "",     "", pciId};
+    return platform::PortIdentity{name,        byId,   driver, vendor, product, manufacturer,
+                                  productName, serial, "",     "",     pciId};
   };
   const std::string byId =
       sysfs.devRoot() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";

@@ -2,9 +2,11 @@
 # The tool on real kernel drivers: Debian's own kernels boot in QEMU (TCG, no KVM) with two ISA
 # 16550 UARTs, a PCI card of four UARTs and an FTDI adapter on an xHCI controller, each wired to a
 # pseudo-terminal on this machine where the simulator serves a register at its own speed, a
-# silent line or an incorrect register. ttyS0 is the guest's console and goes to a file. The
-# guest runs scripts/lab/guest-init.sh and prints what it saw; this script unplugs and
-# plugs the adapter when the guest asks, and checks what it saw against the table below.
+# silent line or an incorrect register; inside the guest, the kernel's USB gadget drivers make a
+# CDC-ACM port and a generic USB serial port whose registers the guest serves itself. ttyS0 is
+# the guest's console and goes to a file. The guest runs scripts/lab/guest-init.sh and prints
+# what it saw; this script unplugs and plugs the FTDI adapter when the guest asks, and checks
+# what it saw against the table below.
 # Needs root the first time (packages, the kernel cache); later runs need no network.
 # Usage: bash scripts/lab/kernel-lab.sh [SERIES...]   (default: 6.1 6.12)
 set -euo pipefail

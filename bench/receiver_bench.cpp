@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/protocol.h"
 #include "link/reglink.h"
 #include "platform/serial/fake/fake_serial_device.h"
 #include "sim/frames.h"
@@ -38,7 +39,8 @@ std::string DiagnosticAnswer(std::size_t dataLength, char seq) {
   while (data.size() + 8 <= dataLength) data += "FIELD12;";
   data.resize(dataLength, 'x');
   const std::array<std::uint8_t, 6> quiet = {0x40, 0x40, 0x40, 0x40, 0x40, 0x40};
-  return sim::buildAnswer(static_cast<std::uint8_t>(seq), 0x80, "0000", data, quiet);
+  return sim::buildAnswer(static_cast<std::uint8_t>(seq), reglink::kDiagnosticInfo, "0000", data,
+                          quiet);
 }
 
 void BM_ExchangeOnFakeDevice(benchmark::State& state) {

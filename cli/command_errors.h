@@ -9,9 +9,4 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A port that is not there (an adapter unplugged): a one-line message and exit status 1.
-struct AbsentPort : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 }  // namespace cli

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/demo_registers.h"
 #include "cli/terminal_text.h"
 #include "command_errors.h"
 #include "commands.h"
 #include "engine/number_reading.h"
 #include "engine/send_rules.h"
 #include "engine/speed_change.h"
+#include "output_check.h"
 #include "speedconf/version.h"
 #include "trace_show.h"
 
@@ -77,15 +79,9 @@ std::string commandChoice(CLI::App& app) {
 // A parse error as one line, without CLI11's hint lines.
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-}  // namespace
-
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal) {
-  return runCommandLine(argc, argv, out, err, errIsTerminal, platform::systemSerialPorts());
-}
-
-int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-                   bool errIsTerminal, platform::SerialPorts& serialPorts) {
+// The command's own exit status, before its output is checked.
+int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               bool errIsTerminal, platform::SerialPorts& serialPorts) {
   CLI::App app{
       "speedconf-cli: finds fiscal registers on serial ports, shows what they are and "
       "changes their line speed.",
@@ -104,7 +100,10 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       ->type_name("FILE");
   app.add_flag("--trace-password", options.tracePassword,
                "Keep the register's password in the trace (masked by default), for a lab");
-  app.add_flag("--demo", options.demo, "Use only built-in simulated registers, no real port");
+  auto* demo =
+      app.add_flag("--demo", options.demo, "Use only built-in simulated registers, no real port");
+  // A build without the simulator does not offer it; given all the same, it is bad usage.
+  if (!demoRegistersAvailable()) demo->group("");
   app.add_option("--password", options.password, "The register's access password")
       ->capture_default_str();
 
@@ -200,9 +199,6 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   } catch (const UsageError& e) {
     err << "speedconf-cli: " << terminalText(e.what()) << '\n';
     return kExitUsage;
-  } catch (const AbsentPort& e) {
-    err << "speedconf-cli: " << terminalText(e.what()) << '\n';
-    return kExitNothingFound;
   } catch (const std::exception& e) {
     err << "speedconf-cli: internal error: " << terminalText(firstLine(e.what())) << '\n';
     return kExitInternalError;
@@ -210,6 +206,18 @@ int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     err << "speedconf-cli: internal error\n";
     return kExitInternalError;
   }
+}
+
+}  // namespace
+
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
+  return runCommandLine(argc, argv, out, err, errIsTerminal, platform::systemSerialPorts());
+}
+
+int runCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal, platform::SerialPorts& serialPorts) {
+  return withOutputChecked(runCommand(argc, argv, out, err, errIsTerminal, serialPorts), out, err);
 }
 
 }  // namespace cli

@@ -55,14 +55,11 @@ std::vector<std::string> Commands::listedPorts() const {
   return withPortClass([] { return platform::listSerialPortNames(); });
 }
 
-std::string Commands::portName(const std::string& argument) const {
+std::optional<std::string> Commands::portName(const std::string& argument) const {
   // A name that stays with the device (/dev/serial/by-id/...) leads to the one the link opens.
   const std::optional<std::string> linked = platform::portDeviceClass().portNameOf(argument);
   // udev takes the link away with the adapter: the port is absent, whatever its name's length.
-  if (!linked && isAdapterAlias(argument, platform::deviceNamePrefix())) {
-    throw AbsentPort(argument + ": " + platform::portOpenFailureText(platform::kErrorNotFound) +
-                     ": check the adapter's cable");
-  }
+  if (!linked && isAdapterAlias(argument, platform::deviceNamePrefix())) return std::nullopt;
   const std::string given = linked.value_or(argument);
   std::string error;
   std::optional<std::string> name =
@@ -135,16 +132,30 @@ int Commands::ports(bool identities) {
 }
 
 int Commands::scan(const std::vector<std::string>& arguments, bool sequential) {
-  std::vector<std::string> names;
+  std::vector<std::string> names;  // the ports to search
+  // A report a port in the order given; an adapter whose link leads nowhere has its own at once.
+  std::vector<engine::PortReport> reports;
+  std::vector<std::size_t> searched;  // where each port searched has its report
   for (const auto& argument : arguments) {
-    names.push_back(portName(argument));
+    const std::optional<std::string> name = portName(argument);
+    if (!name) {
+      reports.push_back(engine::unpluggedAdapterReport(argument));
+      continue;
+    }
     // A second link on the same port would only find it held by the first.
-    if (std::count(names.begin(), names.end(), names.back()) > 1) {
+    if (std::count(names.begin(), names.end(), *name) > 0) {
       throw UsageError("port given twice: \"" + argument + "\"");
     }
+    searched.push_back(reports.size());
+    reports.emplace_back();
+    names.push_back(*name);
   }
-  if (names.empty()) names = listedPorts();
-  if (names.empty()) {
+  if (arguments.empty()) {
+    names = listedPorts();
+    for (std::size_t i = 0; i < names.size(); ++i) searched.push_back(i);
+    reports.resize(names.size());
+  }
+  if (reports.empty()) {
     err_ << "speedconf-cli: no serial ports to scan\n";
     // A script reads a till without ports (an adapter unplugged) from the JSON like any other.
     if (options_.json) out_ << dumpJson(scanJson({})) << '\n';
@@ -170,17 +181,17 @@ int Commands::scan(const std::vector<std::string>& arguments, bool sequential) {
          << atOnce << " of the " << names.size()
          << " ports at a time; the others wait their turn\n";
   }
-  const std::vector<engine::PortReport> reports =
-      engine::scanPorts(ports_, names, settings, atOnce);
+  std::vector<engine::PortReport> found = engine::scanPorts(ports_, names, settings, atOnce);
+  for (std::size_t i = 0; i < found.size(); ++i) reports[searched[i]] = std::move(found[i]);
   if (progress) progress->finish();
 
   out_ << (options_.json ? dumpJson(scanJson(reports)) + '\n' : scanText(reports));
   if (std::any_of(reports.begin(), reports.end(), notASerialPort)) return kExitUsage;
   // Only a register found counts: a busy port or an unsound answer is not a find.
-  const bool found = std::any_of(reports.begin(), reports.end(), [](const auto& report) {
+  const bool anyFound = std::any_of(reports.begin(), reports.end(), [](const auto& report) {
     return report.outcome == engine::Outcome::Found;
   });
-  return found ? kExitDone : kExitNothingFound;
+  return anyFound ? kExitDone : kExitNothingFound;
 }
 
 int Commands::info(const std::string& argument, int speed) {
@@ -190,8 +201,10 @@ int Commands::info(const std::string& argument, int speed) {
   settings.password = options_.password;
   reglink::RegisterLink link(ports_);
   link.setLineObserver(lineObserver());
+  const std::optional<std::string> name = portName(argument);
   // Without a stop in its settings a search always ends with a report.
-  const engine::PortReport report = *engine::searchPort(link, portName(argument), settings);
+  const engine::PortReport report =
+      name ? *engine::searchPort(link, *name, settings) : engine::unpluggedAdapterReport(argument);
 
   if (options_.json) {
     out_ << dumpJson(portJson(report)) << '\n';
@@ -208,9 +221,11 @@ int Commands::setSpeed(const std::string& argument, int speed, int to, bool veri
                        std::chrono::seconds checkWait) {
   reglink::RegisterLink link(ports_);
   link.setLineObserver(lineObserver());
-  engine::SpeedChangeRequest request{portName(argument), speed,  std::to_string(to),
-                                     options_.password,  verify, checkWait};
-  const engine::SpeedChangeReport report = engine::changeSpeed(link, request);
+  const std::optional<std::string> name = portName(argument);
+  const engine::SpeedChangeRequest request{name.value_or(argument), speed,  std::to_string(to),
+                                           options_.password,       verify, checkWait};
+  const engine::SpeedChangeReport report =
+      name ? engine::changeSpeed(link, request) : engine::unpluggedAdapterChange(request);
   // A register that took its new speed but does not answer at it is a failure as well: the till
   // cannot reach it as it stands.
   const bool done = report.ok && report.verified != false;

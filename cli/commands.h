@@ -50,7 +50,8 @@ class Commands {
   template <typename Job>
   auto withPortClass(Job job) const;
   std::vector<std::string> listedPorts() const;
-  std::string portName(const std::string& argument) const;
+  // The name the link opens; none for an adapter whose by-id or by-path link leads nowhere.
+  std::optional<std::string> portName(const std::string& argument) const;
   void startTrace();
   reglink::LineObserver* lineObserver() { return trace_ ? &trace_->observer() : nullptr; }
 

@@ -13,6 +13,8 @@ class SimulatedDemo : public DemoRegisters {
 };
 }  // namespace
 
+bool demoRegistersAvailable() { return true; }
+
 std::unique_ptr<DemoRegisters> startDemoRegisters() { return std::make_unique<SimulatedDemo>(); }
 
 }  // namespace cli

@@ -1,38 +1,22 @@
 #include "cli/report_format.h"
 
 #include <algorithm>
-#include <array>
 
 #include "cli/terminal_text.h"
+#include "engine/identity_labels.h"
 #include "engine/line_speed.h"
 #include "platform/serial/port_open_failure.h"
 #include "platform/text/cp1251.h"
 
 namespace cli {
 
+using engine::kIdentityLabels;
+using engine::kSpeedLabel;
 using engine::Outcome;
 using engine::PortReport;
 using platform::cp1251::toUtf8;
-using namespace platform::cp1251::literals;
 
 namespace {
-
-// The window's labels: the port, the eleven identity fields in answer order, the speed.
-const char* const kPortLabel = "Последовательный порт:"_cp1251;
-const std::array<const char*, engine::kIdentityFieldCount> kFieldLabels = {
-    "Модель:"_cp1251,
-    "Версия:"_cp1251,
-    "Страна:"_cp1251,
-    "Дата создания версии:"_cp1251,
-    "Максимальное кол-во товаров:"_cp1251,
-    "Максимальное кол-во чеков:"_cp1251,
-    "Всего памяти под логотип:"_cp1251,
-    "Max размер логотипа по X:"_cp1251,
-    "Ширина ленты в символах:"_cp1251,
-    "Кол-во ставок налогов:"_cp1251,
-    "Кол-во форм оплаты:"_cp1251,
-};
-const char* const kSpeedLabel = "Скорость:"_cp1251;
 
 // A multi-line register message on one line of a table.
 std::string oneLine(std::string text) {
@@ -174,17 +158,17 @@ std::string scanText(const std::vector<PortReport>& reports) {
 
 std::string infoText(const PortReport& report) {
   // Labels are padded by characters, not bytes: in code page 1251 one byte is one character.
-  std::size_t width = std::string_view(kPortLabel).size();
-  for (const char* label : kFieldLabels) width = std::max(width, std::string_view(label).size());
+  std::size_t width = 0;
+  for (const char* label : kIdentityLabels) width = std::max(width, std::string_view(label).size());
   const auto line = [width](const char* label, const std::string& value) {
     return toUtf8(padded(label, width + 1)) + value + '\n';
   };
   const std::string speed = report.lineSpeedApplies
                                 ? std::to_string(report.speed)
                                 : "- (" + engine::lineSpeedNote(report.registerSpeed) + ")";
-  std::string text = line(kPortLabel, portText(report.port)) + line(kSpeedLabel, speed);
+  std::string text = line(kIdentityLabels[0], portText(report.port)) + line(kSpeedLabel, speed);
   for (std::size_t i = 0; i < engine::kIdentityFieldCount; ++i) {
-    text += line(kFieldLabels[i], shown(report.fields[i]));
+    text += line(kIdentityLabels[i + 1], shown(report.fields[i]));
   }
   return text;
 }

@@ -3,13 +3,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "link/protocol.h"
 #include "link/reglink.h"
 #include "platform/serial/fake/fake_serial_device.h"
 
 namespace fuzz {
 
 // The commands an input's first byte picks from, so the per-command handling runs too.
-inline constexpr int kCommands[] = {0x80, 0x28, 0x27, 0x32, 0x35, 0x3E, 0x5A, 0x20};
+inline constexpr int kCommands[] = {reglink::kDiagnosticInfo,
+                                    reglink::kGetRegisterParams,
+                                    reglink::kSetRegisterParams,
+                                    0x32,
+                                    0x35,
+                                    0x3E,
+                                    0x5A,
+                                    0x20};
 
 // A broken invariant ends the run, and libFuzzer keeps the input.
 inline void check(bool condition) {

@@ -22,6 +22,8 @@ Reason ofExchangeEnd(std::uint8_t end) {
       return Reason::NotSent;
     case EXCHANGE_NEVER_QUIET:
       return Reason::NeverQuiet;
+    case EXCHANGE_TOO_SLOW:
+      return Reason::SlowAnswer;
     default:
       return Reason::None;
   }

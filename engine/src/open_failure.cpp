@@ -33,4 +33,11 @@ OpenFailure openFailureOf(const reglink::RegisterLink& link, int baud) {
   return failure;
 }
 
+OpenFailure unpluggedAdapter() {
+  OpenFailure failure;
+  failure.error = platform::kErrorNotFound;
+  failure.text = platform::portOpenFailureText(failure.error) + ": check the adapter's cable";
+  return failure;
+}
+
 }  // namespace engine

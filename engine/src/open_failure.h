@@ -22,4 +22,8 @@ struct OpenFailure {
 // `baud`: the speed that OpenLink was asked for.
 OpenFailure openFailureOf(const reglink::RegisterLink& link, int baud);
 
+// A port named by a link that leads nowhere: udev removes an adapter's by-id and by-path names
+// with the adapter, so it is absent, and its cable is what to check.
+OpenFailure unpluggedAdapter();
+
 }  // namespace engine

@@ -35,6 +35,8 @@ constexpr ReasonEntry kReasons[] = {
      "Вернулся собственный запрос (эхо)!"_cp1251, Outcome::Incorrect, true},
     {Reason::NeverQuiet, "never_quiet", "The line never went quiet!", "Линия не затихает!"_cp1251,
      Outcome::Incorrect, true},
+    {Reason::SlowAnswer, "slow_answer", "The answer came too slowly!",
+     "Ответ приходит слишком медленно!"_cp1251, Outcome::Incorrect, true},
     {Reason::WriteTimeout, "write_timeout", "The port would not send!", "Порт не передаёт!"_cp1251,
      Outcome::PortUnusable, true},
     {Reason::PortFailed, "port_failed", "The port failed!", "Сбой порта!"_cp1251,

@@ -15,8 +15,7 @@ platform::SysError portErrorOf(Reason reason, const reglink::TCommandResult& res
 }
 
 // What an attempt whose link did not open says of the port.
-PortReport notOpened(const reglink::RegisterLink& link, const std::string& port, int speed) {
-  OpenFailure failure = openFailureOf(link, speed);
+PortReport notOpened(const std::string& port, int speed, OpenFailure failure) {
   PortReport report;
   report.port = port;
   report.outcome = Outcome::PortUnusable;
@@ -91,6 +90,10 @@ void noteLineSpeed(reglink::RegisterLink& link, PortReport& report,
 
 }  // namespace
 
+PortReport unpluggedAdapterReport(const std::string& alias) {
+  return notOpened(alias, 0, unpluggedAdapter());
+}
+
 std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::string& port,
                                      const SearchSettings& settings) {
   PortReport report;
@@ -110,7 +113,7 @@ std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::str
       said = answered(port, speed, ask(link, port, settings, false));
       link.CloseLink();
     } else {
-      said = notOpened(link, port, speed);
+      said = notOpened(port, speed, openFailureOf(link, speed));
     }
     if (reasonEntry(said.reason).decides) {
       report = std::move(said);

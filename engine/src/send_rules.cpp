@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "link/register_link.h"
+#include "link/protocol.h"
 
 namespace engine {
 
@@ -22,8 +22,9 @@ std::string lineSpeedList() {
 
 std::string passwordProblem(std::string_view password) {
   const bool sound = !password.empty() && password.size() <= 32 &&
-                     std::all_of(password.begin(), password.end(),
-                                 [](char c) { return c > ' ' && c < 0x7F && c != ';'; });
+                     std::all_of(password.begin(), password.end(), [](char c) {
+                       return c > ' ' && c < 0x7F && c != reglink::kFieldSeparator;
+                     });
   return sound ? "" : "must be 1 to 32 printable characters without \";\"";
 }
 

@@ -61,6 +61,14 @@ StepReport failed(Reason reason, std::string message) {
   return report;
 }
 
+StepReport openFailed(OpenFailure failure) {
+  StepReport report = failed(failure.reason, kOpenFailed);
+  report.sysError = failure.error;
+  report.holders = std::move(failure.holders);
+  report.detail = std::move(failure.text);
+  return report;
+}
+
 // Whether something answered this very request, if unsoundly: then the window's message is a
 // refusal. Anything else (silence, a bound, noise, a broken frame) is a time-out.
 bool answeredUnsoundly(Reason reason) {
@@ -148,12 +156,7 @@ class SpeedChangeRun {
   StepReport open() {
     linkOpen_ = link_.OpenLink(request_.port.c_str(), request_.speed) != -1;
     if (linkOpen_) return {};
-    OpenFailure failure = openFailureOf(link_, request_.speed);
-    StepReport report = failed(failure.reason, kOpenFailed);
-    report.sysError = failure.error;
-    report.holders = std::move(failure.holders);
-    report.detail = std::move(failure.text);
-    return report;
+    return openFailed(openFailureOf(link_, request_.speed));
   }
 
   StepReport readParams() {
@@ -335,6 +338,15 @@ const SpeedChangeRun::Step SpeedChangeRun::kSteps[] = {
 
 std::string windowAnswersAtText(int speed) {
   return "Регистратор отвечает на скорости "_cp1251 + std::to_string(speed) + "!";
+}
+
+SpeedChangeReport unpluggedAdapterChange(const SpeedChangeRequest& request) {
+  SpeedChangeReport report;
+  report.port = request.port;
+  report.speed = request.speed;
+  if (request.verify) report.verified = false;
+  report.steps.push_back(openFailed(unpluggedAdapter()));
+  return report;
 }
 
 const StepReport* SpeedChangeReport::failure() const {

@@ -5,10 +5,6 @@
 namespace reglink {
 namespace {
 
-constexpr int kDiagnosticInfo = 0x80;
-constexpr int kGetRegisterParams = 0x28;
-constexpr int kSetRegisterParams = 0x27;
-
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 void clearStatus(int* status) {

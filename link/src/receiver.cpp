@@ -8,14 +8,6 @@
 namespace reglink {
 namespace {
 
-constexpr std::uint8_t SOH = 0x01;
-constexpr std::uint8_t ETX = 0x03;
-constexpr std::uint8_t EOT = 0x04;
-constexpr std::uint8_t ENQ = 0x05;
-constexpr std::uint8_t NAK = 0x15;
-constexpr std::uint8_t SYN = 0x16;
-constexpr std::uint8_t SEPARATOR = ';';
-
 void onIdle(LinkState& s, std::uint8_t b) {
   if (b == SOH) {
     s.RxState = RX_LEN;
@@ -25,17 +17,17 @@ void onIdle(LinkState& s, std::uint8_t b) {
 }
 
 void onLen(LinkState& s, std::uint8_t b) {
-  if (b < 0x30) {
+  if (b < kAnswerLenBase) {
     s.RxState = RX_IDLE;
     return;
   }
-  s.RxDataLength = static_cast<std::uint8_t>(b - 0x30);
+  s.RxDataLength = static_cast<std::uint8_t>(b - kAnswerLenBase);
   s.RxSum += b;
   s.RxState = RX_SEQ;
 }
 
 void onSeq(LinkState& s, std::uint8_t b) {
-  if (b < 0x20) {
+  if (b < kSeqBase) {
     s.RxState = RX_IDLE;
     return;
   }
@@ -56,7 +48,7 @@ void onCmd(LinkState& s, std::uint8_t b) {
 
 void onCode(LinkState& s, std::uint8_t b) {
   s.RxSum += b;
-  if (b == SEPARATOR) {
+  if (b == kFieldSeparator) {
     s.RxCode[s.RxCodePos] = '\0';
     s.RxCodePos = 0;
     s.RxState = s.RxDataLength != 0 ? RX_DATA : RX_EOT;
@@ -110,12 +102,12 @@ void onEnq(LinkState& s, std::uint8_t b) {
 
 void onBcc(LinkState& s, std::uint8_t b) {
   // Only 30h..3Fh are digits: a letter could still make the sum come out right.
-  if (b < 0x30 || b > 0x3F) s.RxBccDigits = false;
-  if (s.RxCount < 4) {
-    s.RxChecksum = s.RxChecksum * 16 + b - 0x30;
+  if (b < kBccDigitBase || b > kBccDigitBase + 0x0F) s.RxBccDigits = false;
+  if (s.RxCount < kBccLength) {
+    s.RxChecksum = s.RxChecksum * 16 + b - kBccDigitBase;
     ++s.RxCount;
   }
-  if (s.RxCount == 4) s.RxState = RX_ETX;
+  if (s.RxCount == kBccLength) s.RxState = RX_ETX;
 }
 
 // A sound frame with another SEQ or CMD answers an earlier request (a register that answered

@@ -12,7 +12,6 @@
 namespace reglink {
 namespace {
 
-constexpr std::uint8_t SYN = 0x16;
 constexpr std::uint32_t kPurgeAll = platform::kPurgeTxAbort | platform::kPurgeRxAbort |
                                     platform::kPurgeTxClear | platform::kPurgeRxClear;
 
@@ -233,6 +232,14 @@ bool RegisterLink::endUnsent(platform::SysError error) {
   return false;
 }
 
+// A register whose answer bytes come far apart, each gap short of a second, outlasts the window
+// with its frame half read: that is a slow answer, not a line that never goes quiet.
+bool RegisterLink::answerStillComing() const {
+  return !state_.AnswerComplete && state_.RxFrameBegun && state_.RxState >= RX_CODE &&
+         state_.RxSeq == sequenceByte(state_.SequenceCounter) &&
+         state_.RxCmd == static_cast<std::uint8_t>(state_.CurrentCommand);
+}
+
 void RegisterLink::waitForAnswer() {
   // The end of a frame shows only at the first silent read after it; any byte, SYN too,
   // restarts the count of silent reads. The answer window bounds a line that never goes quiet;
@@ -271,8 +278,9 @@ void RegisterLink::waitForAnswer() {
       // An answer counts only once the line has gone quiet after it.
       state_.LinkReady = false;
       const bool keptAlive = windowEnd > start + kAnswerWindow;
-      result_.ExchangeEnd =
-          keptAlive && !strayBytes() ? EXCHANGE_KEEPALIVE_LIMIT : EXCHANGE_NEVER_QUIET;
+      result_.ExchangeEnd = keptAlive && !strayBytes() ? EXCHANGE_KEEPALIVE_LIMIT
+                            : answerStillComing()      ? EXCHANGE_TOO_SLOW
+                                                       : EXCHANGE_NEVER_QUIET;
       break;
     }
   }

@@ -1,33 +1,38 @@
 #include "request_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace reglink {
-namespace {
-
-constexpr char SOH = 0x01;
-constexpr char ENQ = 0x05;
-constexpr char ETX = 0x03;
-
-}  // namespace
 
 std::size_t buildRequestFrame(char* frame, std::uint8_t sequenceCounter, int command,
                               const char* text, std::size_t length) {
-  frame[0] = SOH;
-  frame[1] = static_cast<char>(0x20 + length + 4);
-  frame[2] = static_cast<char>(sequenceByte(sequenceCounter));
-  frame[3] = static_cast<char>(command & 0xFF);
-  std::memcpy(frame + 4, text, length);
-  frame[4 + length] = ENQ;
+  frame[0] = static_cast<char>(SOH);
+  frame[kFrameLenAt] = static_cast<char>(kRequestLenBase + length + kRequestLenCovers);
+  frame[kFrameSeqAt] = static_cast<char>(sequenceByte(sequenceCounter));
+  frame[kFrameCmdAt] = static_cast<char>(command & 0xFF);
+  std::memcpy(frame + kFrameTextAt, text, length);
+  frame[kFrameTextAt + length] = static_cast<char>(ENQ);
 
   std::uint32_t sum = 0;
-  for (std::size_t i = 1; i <= 4 + length; ++i) sum += static_cast<std::uint8_t>(frame[i]);
+  for (std::size_t i = kFrameLenAt; i <= kFrameTextAt + length; ++i)
+    sum += static_cast<std::uint8_t>(frame[i]);
   // Four 4-bit digits as 30h + digit: '0'..'9', then ':'..'?' (never letters).
-  for (int digit = 0; digit < 4; ++digit) {
-    frame[5 + length + digit] = static_cast<char>(0x30 + ((sum >> (12 - 4 * digit)) & 0x0F));
+  for (std::size_t digit = 0; digit < kBccLength; ++digit) {
+    frame[kFrameTextAt + length + 1 + digit] =
+        static_cast<char>(kBccDigitBase + ((sum >> (12 - 4 * digit)) & 0x0F));
   }
-  frame[9 + length] = ETX;
-  return length + 10;
+  frame[length + kRequestFrameOverhead - 1] = static_cast<char>(ETX);
+  return length + kRequestFrameOverhead;
+}
+
+std::string_view requestText(std::string_view frame) {
+  if (frame.size() <= kFrameTextAt || static_cast<std::uint8_t>(frame[0]) != SOH) return {};
+  const int length = static_cast<std::uint8_t>(frame[kFrameLenAt]) - kRequestLenBase -
+                     static_cast<int>(kRequestLenCovers);
+  if (length <= 0) return {};
+  return frame.substr(kFrameTextAt,
+                      std::min(static_cast<std::size_t>(length), frame.size() - kFrameTextAt));
 }
 
 }  // namespace reglink

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/system/platform_id.h"
 #include "platform/text/ascii_case.h"
@@ -17,7 +18,9 @@ PortDeviceClass& portDeviceClass() {
   return replacementClass != nullptr ? *replacementClass : systemPortDeviceClass();
 }
 
-void setPortDeviceClass(PortDeviceClass* replacement) { replacementClass = replacement; }
+PortDeviceClass* setPortDeviceClass(PortDeviceClass* replacement) {
+  return std::exchange(replacementClass, replacement);
+}
 
 SysError readPortName(RegistryKey& key, std::string& name) {
   std::array<char, kPortNameCapacity> buffer{};

@@ -1,5 +1,7 @@
 #include "platform/system/platform_id.h"
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -8,6 +10,6 @@ std::optional<int> overrideId;
 
 int platformId() { return overrideId.value_or(systemPlatformId()); }
 
-void setPlatformId(std::optional<int> id) { overrideId = id; }
+std::optional<int> setPlatformId(std::optional<int> id) { return std::exchange(overrideId, id); }
 
 }  // namespace platform

@@ -195,7 +195,7 @@ wine regedit /S "$(winepath -w "$work/ports.reg")" >>"$work/wineboot.log" 2>&1
 
 # A bare line for the serial device contract: line-peer links a fresh pseudo-terminal at COM20
 # for each test and plays its far end, told what to do over a loopback socket.
-build/windows-host/sim/line-peer "$WINEPREFIX/dosdevices/com20" >"$work/line-peer.out" 2>&1 &
+build/windows-host/tests/win32/line_peer/line-peer "$WINEPREFIX/dosdevices/com20" >"$work/line-peer.out" 2>&1 &
 regsim_pids+=($!)
 for _ in $(seq 50); do
   [ -s "$work/line-peer.out" ] && break

@@ -19,6 +19,8 @@ packages=(
   libqt6opengl6-dev designer-qt6 xdotool imagemagick
   # cpack's Debian generator reads the programs' architecture with `file`.
   file
+  # scripts/ci/fault-injection.sh fails system calls with strace's inject.
+  strace python3
   "$@"
 )
 

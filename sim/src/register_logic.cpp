@@ -8,8 +8,6 @@ namespace sim {
 
 namespace {
 
-constexpr int kSpeeds[] = {4800, 9600, 19200, 38400, 57600, 115200};
-
 // Result codes: detail in the first two hexadecimal digits, class in the last two.
 std::string code(int detail, int errorClass) {
   char text[8];
@@ -54,7 +52,7 @@ Reply setParameters(const std::vector<std::string>& fields, RegisterConfig& conf
       return {code(i + 1, 3), {}, 0};
   }
   bool known = false;
-  for (int speed : kSpeeds) known = known || speed == values[0];
+  for (int speed : kLineSpeeds) known = known || speed == values[0];
   if (!known) return {code(1, 4), {}, 0};
   for (std::size_t i = 0; i < 6; ++i) config.params[i] = values[i + 1];
   return {code(0, 0), {}, values[0]};
@@ -66,14 +64,14 @@ Reply answerRequest(const Request& request, RegisterConfig& config, int currentS
   const auto fields = fieldsOf(request.text);
   if (fields.empty() || fields[0] != config.password) return {kInvalidPassword, {}, 0};
   switch (request.command) {
-    case 0x80: {
+    case kDiagnosticInfo: {
       std::string data;
       for (const auto& field : config.identity) data += field + ';';
       return {code(0, 0), data, 0};
     }
-    case 0x28:
+    case kGetParams:
       return {code(0, 0), parameterFields(currentSpeed, config.params), 0};
-    case 0x27:
+    case kSetParams:
       return setParameters(fields, config);
     default:
       return {kInvalidCommand, {}, 0};

@@ -9,9 +9,12 @@
 #include <QRegularExpression>
 
 #include "application.h"
+#include "engine/identity_labels.h"
+#include "link/protocol.h"
 #include "platform/serial/memory_port_device_class.h"
 #include "portcontrol/port_control.h"
 #include "portcontrol/streaming.h"
+#include "text_edge.h"
 #include "window_fixture.h"
 
 using apptest::Window;
@@ -41,7 +44,12 @@ class FormTest : public QObject {
     QCOMPARE(w.child<QPushButton>("Button4")->text(), QStringLiteral("Установить скорость"));
     QCOMPARE(w.child<QGroupBox>("GroupBox3")->title(),
              QStringLiteral("Порты, занятые другими процессами"));
-    QCOMPARE(w.child<QLabel>("Label9")->text(), QStringLiteral("Max размер логотипа по X:"));
+    // The form's labels are the ones the command line's `info` shows.
+    for (std::size_t i = 0; i < engine::kIdentityLabelCount; ++i) {
+      QCOMPARE(w.child<QLabel>(qPrintable(QStringLiteral("Label%1").arg(i + 1)))->text(),
+               app::fromCp1251(engine::kIdentityLabels[i]));
+    }
+    QCOMPARE(w.child<QLabel>("Label13")->text(), app::fromCp1251(engine::kSpeedLabel));
     // Every control of the form lies wholly inside its container: none is cut off or hidden.
     const QRegularExpression control(
         QStringLiteral("^(Button|Edit|Label|ListBox|GroupBox|CheckBox|"
@@ -67,7 +75,9 @@ class FormTest : public QObject {
     QVERIFY(speeds->currentText().isEmpty());
     QStringList items;
     for (int i = 0; i < speeds->count(); ++i) items << speeds->itemText(i);
-    QCOMPARE(items, QStringList({"4800", "9600", "19200", "38400", "57600", "115200"}));
+    QStringList searched;
+    for (const int speed : reglink::kSearchSpeeds) searched << QString::number(speed);
+    QCOMPARE(items, searched);
     auto* progress = w.child<QProgressBar>("ProgressBar3");
     QCOMPARE(std::tuple(progress->minimum(), progress->maximum(), progress->value()),
              std::tuple(0, 6, 0));

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "link/protocol.h"
+
 namespace apptest {
 
 namespace {
@@ -12,7 +14,8 @@ namespace {
 // the request's, and the checksum moves by as much, so a frame scripted with a wrong checksum
 // stays wrong.
 void echoSequence(std::string& answer, char seq) {
-  if (answer.size() < 10 || answer[0] != '\x01' || answer[2] != '\x21' || answer.back() != '\x03')
+  if (answer.size() < 10 || answer[0] != static_cast<char>(reglink::SOH) || answer[2] != '\x21' ||
+      answer.back() != static_cast<char>(reglink::ETX))
     return;
   const std::size_t bcc = answer.size() - 5;
   unsigned value = 0;
@@ -52,8 +55,8 @@ std::string ScriptedRegister::received(std::string_view bytes) {
   echoSequence(answer, frame[2]);
   // A register that accepts 27h goes over to the speed it was given, once its answer is out.
   const std::string& data = requests_.back().data;
-  if (command == 0x27 && answer.size() > 8 && answer[0] == '\x01' &&
-      answer.compare(4, 4, "0000") == 0) {
+  if (command == reglink::kSetRegisterParams && answer.size() > 8 &&
+      answer[0] == static_cast<char>(reglink::SOH) && answer.compare(4, 4, "0000") == 0) {
     const std::size_t speedAt = data.find(';') + 1;
     speed_ = std::stoi(data.substr(speedAt, data.find(';', speedAt) - speedAt));
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/protocol.h"
 #include "platform/serial/fake/fake_serial_device.h"
 #include "platform/serial/serial_device.h"
 #include "testsupport/frames.h"
@@ -22,7 +23,7 @@ inline std::string answerFrame(int command, std::string_view code, std::string_v
   return testsupport::answerFrame(testsupport::kFirstSeq, static_cast<std::uint8_t>(command), code,
                                   data);
 }
-inline const std::string kNak = "\x15";
+inline const std::string kNak = testsupport::byteText(reglink::NAK);
 
 // A register on a fake device's virtual line: it answers each request by its command code, only
 // while the line is at its speed. The answers are scripted per command; what it received is

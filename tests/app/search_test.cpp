@@ -117,11 +117,12 @@ class SearchTest : public QObject {
   void aRegisterThatAnswersIncorrectlyHasNoRecord_data() {
     QTest::addColumn<std::string>("answer");
     QTest::addColumn<QString>("why");
-    QTest::newRow("error code") << answerFrame(0x80, "0006", "")
+    QTest::newRow("error code") << answerFrame(reglink::kDiagnosticInfo, "0006", "")
                                 << QStringLiteral(
                                        "Регистратор сообщает об ошибке 0006: Invalid password!");
     QTest::newRow("rejected") << apptest::kNak << QStringLiteral("Запрос отклонён (NAK)!");
-    std::string corrupted = answerFrame(0x80, "0000", "M;1;2;3;4;5;6;7;8;9;10;");
+    std::string corrupted =
+        answerFrame(reglink::kDiagnosticInfo, "0000", "M;1;2;3;4;5;6;7;8;9;10;");
     corrupted[corrupted.size() - 2] ^= 1;  // a wrong checksum digit
     QTest::newRow("bad checksum") << corrupted
                                   << QStringLiteral("Ошибка контрольной суммы ответа!");
@@ -133,7 +134,7 @@ class SearchTest : public QObject {
     QFETCH(QString, why);
     Window w;
     ScriptedRegister& reg = w.ports.add("odd", 4800);
-    reg.answerAlways(0x80, answer);
+    reg.answerAlways(reglink::kDiagnosticInfo, answer);
     w.listPorts({"odd"});
     w.click("Button2");
 
@@ -236,4 +237,5 @@ class SearchTest : public QObject {
 };
 
 APPTEST_MAIN(SearchTest)
+#include "link/protocol.h"
 #include "search_test.moc"

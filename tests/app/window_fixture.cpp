@@ -4,15 +4,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "link/protocol.h"
 #include "text_edge.h"
 
 namespace apptest {
 
 void giveDefaultAnswers(ScriptedRegister& reg, const std::string& model) {
-  reg.answerAlways(
-      0x80, answerFrame(0x80, "0000", model + ";V1.2;RU;15.03.2004;1000;20000;4096;200;32;8;4;"));
-  reg.answerAlways(0x28, answerFrame(0x28, "0000", kParamsAnswer));
-  reg.answerAlways(0x27, answerFrame(0x27, "0000", ""));
+  reg.answerAlways(reglink::kDiagnosticInfo,
+                   answerFrame(reglink::kDiagnosticInfo, "0000",
+                               model + ";V1.2;RU;15.03.2004;1000;20000;4096;200;32;8;4;"));
+  reg.answerAlways(reglink::kGetRegisterParams,
+                   answerFrame(reglink::kGetRegisterParams, "0000", kParamsAnswer));
+  reg.answerAlways(reglink::kSetRegisterParams,
+                   answerFrame(reglink::kSetRegisterParams, "0000", ""));
 }
 
 Window::Window(int platform) : platformId(platform) { form.show(); }

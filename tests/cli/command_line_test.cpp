@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/frames.h"
 #include "sim/sim.h"
 #include "testsupport/pty_master.h"
 #include "testsupport/simulated_registers.h"
@@ -174,23 +175,47 @@ TEST(CommandLine, APortThatDoesNotOpenSaysWhy) {
 }
 
 // udev removes an adapter's by-id and by-path links when it is unplugged: such a name that
-// leads nowhere is an absent port, however long, not bad usage.
+// leads nowhere is an absent port, however long, not bad usage, and a scan goes on to the rest.
 TEST(CommandLine, AnUnpluggedAdapterNamedByItsLinkIsAbsent) {
+  sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
   const std::string byId = "/dev/serial/by-id/usb-Gone_Adapter_A1B2C3D4-if00-port0";
   const std::string byPath = "serial/by-path/pci-0000:00:14.0-usb-0:9:1.0-port0";
-  const std::vector<std::vector<std::string>> cases = {
-      {"info", byId, "--speed", "9600"},
-      {"scan", byPath},
-      {"set-speed", byId, "--speed", "9600", "--to", "19200", "--json"},
+  const std::string absent = "no such port (unplugged, or a wrong name): check the adapter's cable";
+
+  const CliRun scan = runCli({"scan", byPath, reg.portName()});
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  EXPECT_EQ(countLines(scan.out, byPath + "  busy"), 1u) << scan.out;
+  EXPECT_EQ(countLines(scan.out, absent), 1u) << scan.out;
+  EXPECT_EQ(countLines(scan.out, " found "), 1u) << scan.out;
+  const CliRun scanJson = runCli({"--json", "scan", reg.portName(), byId});
+  const auto ports = nlohmann::json::parse(scanJson.out).at("ports");
+  ASSERT_EQ(ports.size(), 2u) << scanJson.out;
+  EXPECT_EQ(ports[0]["outcome"], "found");
+  EXPECT_EQ(ports[1],
+            (nlohmann::json{
+                {"port", byId}, {"outcome", "busy"}, {"reason", "absent"}, {"message", absent}}));
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // on standard error without --json
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(args[0]);
-    const CliRun run = runCli(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "speedconf-cli: " + args[1] +
-                           ": no such port (unplugged, or a wrong name): check the adapter's "
-                           "cable\n");
+  const std::vector<Case> cases = {
+      {{"info", byId, "--speed", "9600"}, "speedconf-cli: " + byId + ": " + absent},
+      {{"set-speed", byPath, "--speed", "9600", "--to", "19200"},
+       byPath + ": 9600 -> 19200 Ошибка программы (" + absent + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const CliRun text = runCli(c.args);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, c.line + "\n");
+    std::vector<std::string> jsonArgs = c.args;
+    jsonArgs.push_back("--json");
+    const CliRun json = runCli(jsonArgs);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["reason"], "absent") << json.out;
   }
+  EXPECT_EQ(reg.currentSpeed(), 9600);
 }
 
 TEST(CommandLine, ParallelScanReportsTheRegisterBesideALineThatNeverGoesQuiet) {
@@ -293,7 +318,7 @@ TEST(CommandLine, SetSpeedChecksThatTheRegisterAnswersAtItsNewSpeed) {
   for (const auto& c : cases) {
     sim::RegisterConfig config = registerAt(9600, "MODEL-96");
     config.fault = c.fault;
-    config.faultCommand = 0x27;
+    config.faultCommand = sim::kSetParams;
     sim::SimulatedRegister reg(config);
     std::vector<std::string> args = {"set-speed", reg.portName(), "--speed", "9600",
                                      "--to",      "38400",        "--json"};
@@ -334,13 +359,14 @@ struct RefusalCase {
 
 TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
   const RefusalCase cases[] = {
-      {sim::Fault::Nak, 0x28, 1, "Ошибка чтения параметров регистратора!"},
-      {sim::Fault::BadChecksum, 0x28, 1, "Ошибка чтения параметров регистратора!"},
-      {sim::Fault::ErrorCode, 0x28, 1, "Ошибка чтения параметров регистратора!"},
-      {sim::Fault::Silent, 0x28, 1, "Таймаут устройства! Ошибка чтения параметров регистратора!"},
+      {sim::Fault::Nak, sim::kGetParams, 1, "Ошибка чтения параметров регистратора!"},
+      {sim::Fault::BadChecksum, sim::kGetParams, 1, "Ошибка чтения параметров регистратора!"},
+      {sim::Fault::ErrorCode, sim::kGetParams, 1, "Ошибка чтения параметров регистратора!"},
+      {sim::Fault::Silent, sim::kGetParams, 1,
+       "Таймаут устройства! Ошибка чтения параметров регистратора!"},
       // A NAK alone after a good 28h is a refusal, not the earlier answer's success.
-      {sim::Fault::Nak, 0x27, 4, "Ошибка установки параментров регистратора"},
-      {sim::Fault::ErrorCode, 0x27, 4, "Ошибка установки параментров регистратора"},
+      {sim::Fault::Nak, sim::kSetParams, 4, "Ошибка установки параментров регистратора"},
+      {sim::Fault::ErrorCode, sim::kSetParams, 4, "Ошибка установки параментров регистратора"},
   };
   for (const auto& c : cases) {
     sim::RegisterConfig config = registerAt(9600, "MODEL-96");
@@ -398,7 +424,7 @@ TEST(CommandLine, SetSpeedSendsNo27hWhereThePortDoesNotTakeTheNewSpeed) {
 TEST(CommandLine, ALateAnswerToAnEarlierRunIsNotTheNextRunsAnswer) {
   sim::RegisterConfig config = registerAt(9600, "MODEL-96");
   config.fault = sim::Fault::SlowAnswer;
-  config.faultCommand = 0x28;
+  config.faultCommand = sim::kGetParams;
   config.slowDelay = std::chrono::milliseconds(1700);
   sim::SimulatedRegister reg(config);
   const std::vector<std::string> args = {"set-speed", reg.portName(), "--speed",     "9600",
@@ -599,8 +625,10 @@ TEST(CommandLine, TracesAreRegularFilesOnly) {
        "cannot write the trace file \"/dev/full" + notAFile},
       {{"--trace-file", terminal.devicePath(), "--demo", "ports"},
        "cannot write the trace file \"" + terminal.devicePath() + notAFile},
+      // Another user may have put the link where the file goes (a shared /tmp).
       {{"--trace-file", link, "--demo", "ports"},
-       "cannot write the trace file \"" + link + notAFile},
+       "cannot write the trace file \"" + link +
+           "\": A symbolic link: not followed for a file of ours\n"},
       {{"--trace-file", dir.string(), "--demo", "ports"},
        "cannot write the trace file \"" + dir.string() + "\": Is a directory\n"},
       {{"trace", "show", fifo}, "cannot read the trace file \"" + fifo + notAFile},
@@ -637,6 +665,33 @@ TEST(CommandLine, ALostTraceIsToldOnceAndFailsTheRun) {
   EXPECT_EQ(countLines(scan.out, " found "), 2u) << scan.out;
   EXPECT_EQ(scan.err, "speedconf-cli: cannot write the trace file \"" + file.string() +
                           "\": File too large (the trace ends there)\n");
+}
+
+// A report that never reaches standard output (a full disk) is no clean run for a script: every
+// command says so once and exits 4; standard error that takes nothing fails the run as well.
+TEST(CommandLine, LostOutputIsToldOnceAndNeverExitsZero) {
+  sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
+  const std::vector<std::vector<std::string>> commands = {
+      {"--demo", "ports", "--json"},
+      {"--json", "scan", reg.portName()},
+      {"info", reg.portName(), "--speed", "9600"},
+      {"set-speed", reg.portName(), "--speed", "9600", "--to", "19200", "--no-verify"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[1]);
+    const CliRun run = runCli(args, "exec >/dev/full; ");
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err,
+              "speedconf-cli: cannot write standard output: No space left on device (the report "
+              "is lost)\n");
+  }
+  EXPECT_EQ(reg.currentSpeed(), 19200);
+
+  const std::string errorLost = "sh -c 'exec \"$0\" \"$@\" 2>/dev/full' ";
+  const CliRun usage = runCli({"--bogus"}, errorLost);
+  EXPECT_EQ(usage.status, 4);
+  const CliRun quiet = runCli({"--demo", "ports"}, errorLost);
+  EXPECT_EQ(quiet.status, 0) << "nothing went to standard error";
 }
 
 // The most memory the tool held at once, in kB, running `args` with its output thrown away.

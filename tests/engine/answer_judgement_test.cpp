@@ -61,6 +61,8 @@ TEST(JudgeAnswer, SoundOnlyWhenTheRequestsOwnFrameEndedTheWaitWithCode0000) {
        "Only SYN keep-alive, never the answer!"},
       {"a frame, then never quiet", ANSWER_FRAME, "0000", EXCHANGE_NEVER_QUIET, Reason::NeverQuiet,
        "The line never went quiet!"},
+      {"our frame still coming at the window", ANSWER_CUT_SHORT, "", EXCHANGE_TOO_SLOW,
+       Reason::SlowAnswer, "The answer came too slowly!"},
       {"output held off", ANSWER_NOTHING, "", EXCHANGE_WRITE_TIMEOUT, Reason::WriteTimeout,
        "The port would not send!"},
       {"port gone", ANSWER_CUT_SHORT, "", EXCHANGE_PORT_FAILED, Reason::PortFailed,

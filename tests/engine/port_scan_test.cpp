@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "link/protocol.h"
 
 namespace engine {
 namespace {
@@ -37,14 +38,15 @@ class SharedPorts : public platform::SerialPorts {
 struct MixedPorts {
   MixedPorts() {
     ports.add(devicePath("reg"))
-        .expect(enginetest::requestFrame(0x21, 0x80, enginetest::kPassword),
-                enginetest::answerFrame(0x21, 0x80, "0000", enginetest::kIdentity));
+        .expect(
+            enginetest::requestFrame(0x21, reglink::kDiagnosticInfo, enginetest::kPassword),
+            enginetest::answerFrame(0x21, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity));
     ports.failOpen(devicePath("busy"), platform::kErrorBusy);
     ports.add(devicePath("quiet1"));
     ports.add(devicePath("quiet2"));
     ports.add(devicePath("odd"))
-        .expect(enginetest::requestFrame(0x21, 0x80, enginetest::kPassword),
-                enginetest::answerFrame(0x21, 0x80, "0006", ""));
+        .expect(enginetest::requestFrame(0x21, reglink::kDiagnosticInfo, enginetest::kPassword),
+                enginetest::answerFrame(0x21, reglink::kDiagnosticInfo, "0006", ""));
   }
   std::vector<Outcome> outcomesOf(const std::vector<PortReport>& reports) const {
     std::vector<Outcome> outcomes;

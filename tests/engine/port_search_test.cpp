@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "link/protocol.h"
+#include "testsupport/frames.h"
 
 namespace engine {
 namespace {
@@ -25,10 +28,12 @@ using Pieces = std::vector<FakeSerialDevice::Piece>;
 
 // The request of a fresh link's n-th attempt.
 std::string diagnosticRequest(int attempt) {
-  return requestFrame(static_cast<std::uint8_t>(0x20 + attempt), 0x80, kPassword);
+  return requestFrame(static_cast<std::uint8_t>(0x20 + attempt), reglink::kDiagnosticInfo,
+                      kPassword);
 }
 
-const std::string kIdentityAnswer = answerFrame(0x21, 0x80, "0000", enginetest::kIdentity);
+const std::string kIdentityAnswer =
+    answerFrame(0x21, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity);
 
 struct OutcomeCase {
   const char* name;
@@ -40,7 +45,7 @@ struct OutcomeCase {
 
 TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
   const std::string half = kIdentityAnswer.substr(0, 20);
-  const std::string syn = "\x16";
+  const std::string syn = testsupport::byteText(reglink::SYN);
   const OutcomeCase cases[] = {
       {"sound answer", {{milliseconds(5), kIdentityAnswer}}, Outcome::Found, Reason::None, ""},
       {"SYN keep-alive, then the answer",
@@ -57,18 +62,22 @@ TEST(SearchPort, EachWayALineAnswersHasItsOutcome) {
        Reason::None,
        ""},
       {"error code",
-       {{milliseconds(5), answerFrame(0x21, 0x80, "0006", "")}},
+       {{milliseconds(5), answerFrame(0x21, reglink::kDiagnosticInfo, "0006", "")}},
        Outcome::Incorrect,
        Reason::ErrorCode,
        "0006"},
-      {"NAK", {{milliseconds(5), "\x15"}}, Outcome::Incorrect, Reason::Rejected, ""},
+      {"NAK",
+       {{milliseconds(5), testsupport::byteText(reglink::NAK)}},
+       Outcome::Incorrect,
+       Reason::Rejected,
+       ""},
       {"checksum wrong",
        {{milliseconds(5), enginetest::withBadChecksum(kIdentityAnswer)}},
        Outcome::Incorrect,
        Reason::BadChecksum,
        "0000"},
       {"answer to another command",
-       {{milliseconds(5), answerFrame(0x21, 0x28, "0000", "9600;")}},
+       {{milliseconds(5), answerFrame(0x21, reglink::kGetRegisterParams, "0000", "9600;")}},
        Outcome::Incorrect,
        Reason::OtherCommand,
        ""},
@@ -131,7 +140,10 @@ TEST(SearchPort, ALineThatWouldHoldTheExchangeDecidesAtTheFirstSpeed) {
        Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
       {"a flood", [](FakeSerialDevice& d) { d.stream("\xFF\x7E", milliseconds(1)); },
        Outcome::Incorrect, Reason::NeverQuiet, platform::kSuccess},
-      {"an endless SYN train", [](FakeSerialDevice& d) { d.stream("\x16", milliseconds(500)); },
+      {"an endless SYN train",
+       [](FakeSerialDevice& d) {
+         d.stream(testsupport::byteText(reglink::SYN), milliseconds(500));
+       },
        Outcome::Incorrect, Reason::SynOnly, platform::kSuccess},
       {"output held off", [](FakeSerialDevice& d) { d.holdOutput(true); }, Outcome::PortUnusable,
        Reason::WriteTimeout, platform::kErrorTimedOut},
@@ -245,7 +257,8 @@ TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
   FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
   device.expect(diagnosticRequest(1), "");
   device.expect(diagnosticRequest(2), "\x7F\xFE noise", milliseconds(3));
-  device.expect(diagnosticRequest(3), answerFrame(0x23, 0x80, "0000", enginetest::kIdentity),
+  device.expect(diagnosticRequest(3),
+                answerFrame(0x23, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
                 milliseconds(5));
   reglink::RegisterLink link(ports);
 
@@ -258,19 +271,28 @@ TEST(SearchPort, TheFirstSpeedWithASoundAnswerDecidesPastNoiseAtAnEarlierOne) {
   EXPECT_EQ(device.writeCalls().size(), 3u);  // no further speed
 }
 
-// At a wrong speed a register's answer is noise, and a 15h byte inside it is no NAK.
-TEST(SearchPort, ANakInsideNoiseDoesNotStopTheSearch) {
-  FakeSerialPorts ports;
-  FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-  device.expect(diagnosticRequest(1), "\xF8\x80\x15\x7E\xE0", milliseconds(3));
-  device.expect(diagnosticRequest(2), answerFrame(0x22, 0x80, "0000", enginetest::kIdentity),
-                milliseconds(5));
-  reglink::RegisterLink link(ports);
+// What a wrong speed makes of a register's answer is no verdict while a later speed may still
+// answer soundly: a 15h byte inside noise is no NAK, and a frame cut short (a register there, or
+// noise that began like a frame) decides nothing yet.
+TEST(SearchPort, NoiseOrAFrameCutShortAtOneSpeedDoesNotStopTheSearch) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"a NAK inside noise", "\xF8\x80\x15\x7E\xE0"},
+      {"a frame cut short", kIdentityAnswer.substr(0, 20)},
+  };
+  for (const auto& [name, atFirstSpeed] : cases) {
+    FakeSerialPorts ports;
+    FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
+    device.expect(diagnosticRequest(1), atFirstSpeed, milliseconds(3));
+    device.expect(diagnosticRequest(2),
+                  answerFrame(0x22, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity),
+                  milliseconds(5));
+    reglink::RegisterLink link(ports);
 
-  const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
+    const std::optional<PortReport> report = searchPort(link, "ttyS1", SearchSettings{});
 
-  EXPECT_EQ(report->outcome, Outcome::Found);
-  EXPECT_EQ(report->speed, 9600);
+    EXPECT_EQ(report->outcome, Outcome::Found) << name;
+    EXPECT_EQ(report->speed, 9600) << name;
+  }
 }
 
 TEST(SearchPort, NoiseThatNothingLaterExplainsDecidesAtItsSpeed) {
@@ -308,7 +330,8 @@ TEST(SearchPort, ALateAnswerIsNeverCreditedToTheNextSpeed) {
 void registerAt(FakeSerialDevice& device, std::uint32_t speed) {
   device.respond([&device, speed](std::string_view written) -> std::string {
     if (device.lineSettings().baudRate != speed || written.size() < 4) return "";
-    return answerFrame(static_cast<std::uint8_t>(written[2]), 0x80, "0000", enginetest::kIdentity);
+    return answerFrame(static_cast<std::uint8_t>(written[2]), reglink::kDiagnosticInfo, "0000",
+                       enginetest::kIdentity);
   });
 }
 

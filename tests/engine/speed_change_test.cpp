@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "link/protocol.h"
 #include "platform/text/cp1251.h"
+#include "testsupport/frames.h"
 
 namespace engine {
 namespace {
@@ -25,8 +27,9 @@ using platform::fake::FakeSerialPorts;
 using Step = SpeedChangeStep;
 
 const std::string kParams = "9600;1;001A;02;00;10;05;";
-const std::string kGood28 = answerFrame(0x21, 0x28, "0000", kParams);
-const std::string kGood27 = answerFrame(0x22, 0x27, "0000", "");
+const std::string kGood28 = answerFrame(0x21, reglink::kGetRegisterParams, "0000", kParams);
+const std::string kNak = testsupport::byteText(reglink::NAK);
+const std::string kGood27 = answerFrame(0x22, reglink::kSetRegisterParams, "0000", "");
 const std::string kReadTimeout =
     "Таймаут устройства! Ошибка чтения параметров регистратора!"_cp1251;
 const std::string kReadError = "Ошибка чтения параметров регистратора!"_cp1251;
@@ -47,7 +50,7 @@ struct StepCase {
 
 TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasItsMessage) {
   const auto params28 = [](const std::string& data) {
-    return answerFrame(0x21, 0x28, "0000", data);
+    return answerFrame(0x21, reglink::kGetRegisterParams, "0000", data);
   };
   const StepCase cases[] = {
       {"done", kGood28, "38400", kGood27, "538164;38400;1;001A;02;00;10;05;", std::nullopt, "",
@@ -58,13 +61,13 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
        "19200", kGood27, "538164;19200;80000000;001A;FF;80000000;FFFFFFFF;05;", std::nullopt, "",
        false},
       {"28h silent", "", "38400", kGood27, std::nullopt, Step::ReadParams, kReadTimeout, false},
-      {"28h rejected", "\x15", "38400", kGood27, std::nullopt, Step::ReadParams, kReadError, false},
+      {"28h rejected", kNak, "38400", kGood27, std::nullopt, Step::ReadParams, kReadError, false},
       {"28h checksum wrong", withBadChecksum(kGood28), "38400", kGood27, std::nullopt,
        Step::ReadParams, kReadError, false},
-      {"28h error code", answerFrame(0x21, 0x28, "0006", ""), "38400", kGood27, std::nullopt,
-       Step::ReadParams, kReadError, false},
-      {"28h answers another command", answerFrame(0x21, 0x80, "0000", kParams), "38400", kGood27,
-       std::nullopt, Step::ReadParams, kReadError, false},
+      {"28h error code", answerFrame(0x21, reglink::kGetRegisterParams, "0006", ""), "38400",
+       kGood27, std::nullopt, Step::ReadParams, kReadError, false},
+      {"28h answers another command", answerFrame(0x21, reglink::kDiagnosticInfo, "0000", kParams),
+       "38400", kGood27, std::nullopt, Step::ReadParams, kReadError, false},
       {"a hex field that is no number", params28("9600;1;ZZZZ;02;00;10;05;"), "38400", kGood27,
        std::nullopt, Step::Readings, kReadError, false},
       {"a hex field beyond 32 bits", params28("9600;1;001A;FFFFFFFFFF;00;10;05;"), "38400", kGood27,
@@ -81,9 +84,10 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
        "'' is not a valid integer value", true},
       {"27h silent", kGood28, "38400", "", "538164;38400;1;001A;02;00;10;05;", Step::WriteParams,
        kWriteTimeout, false},
-      {"27h rejected", kGood28, "38400", "\x15", "538164;38400;1;001A;02;00;10;05;",
+      {"27h rejected", kGood28, "38400", kNak, "538164;38400;1;001A;02;00;10;05;",
        Step::WriteParams, kWriteError, false},
-      {"27h error code", kGood28, "38400", answerFrame(0x22, 0x27, "0206", ""),
+      {"27h error code", kGood28, "38400",
+       answerFrame(0x22, reglink::kSetRegisterParams, "0206", ""),
        "538164;38400;1;001A;02;00;10;05;", Step::WriteParams, kWriteError, false},
       {"27h checksum wrong", kGood28, "38400", withBadChecksum(kGood27),
        "538164;38400;1;001A;02;00;10;05;", Step::WriteParams, kWriteError, false},
@@ -91,10 +95,11 @@ TEST(ChangeSpeed, OnlySoundFullyReadParametersReachTheRegisterAndEveryStopHasIts
   for (const auto& c : cases) {
     FakeSerialPorts ports;
     FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), c.answer28,
-                  std::chrono::milliseconds(5));
+    device.expect(requestFrame(0x21, reglink::kGetRegisterParams, enginetest::kPassword),
+                  c.answer28, std::chrono::milliseconds(5));
     if (c.sent27) {
-      device.expect(requestFrame(0x22, 0x27, *c.sent27), c.answer27, std::chrono::milliseconds(5));
+      device.expect(requestFrame(0x22, reglink::kSetRegisterParams, *c.sent27), c.answer27,
+                    std::chrono::milliseconds(5));
     }
     std::vector<Step> announced;
     SpeedChangeCallbacks callbacks;
@@ -144,7 +149,7 @@ TEST(ChangeSpeed, APortThatDoesNotTakeTheNewSpeedGetsNo27h) {
     FakeSerialPorts ports;
     FakeSerialDevice& device = ports.add(devicePath("ttyUSB0"));
     device.takeOnlySpeeds({9600, 38400}, refusal);
-    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword), kGood28);
+    device.expect(requestFrame(0x21, reglink::kGetRegisterParams, enginetest::kPassword), kGood28);
     reglink::RegisterLink link(ports);
 
     const SpeedChangeReport report = changeSpeed(link, {"ttyUSB0", 9600, "19200"});
@@ -183,15 +188,15 @@ struct SwitchingRegister {
       const auto seq = static_cast<std::uint8_t>(written[2]);
       const int baud = static_cast<int>(device.lineSettings().baudRate);
       switch (static_cast<std::uint8_t>(written[3])) {
-        case 0x28:
-          return baud == 9600 ? answerFrame(seq, 0x28, "0000", kParams) : "";
-        case 0x27:
+        case reglink::kGetRegisterParams:
+          return baud == 9600 ? answerFrame(seq, reglink::kGetRegisterParams, "0000", kParams) : "";
+        case reglink::kSetRegisterParams:
           switchedAt = device.now() + restart;
-          return answers27 ? answerFrame(seq, 0x27, "0000", "") : "";
-        case 0x80: {
+          return answers27 ? answerFrame(seq, reglink::kSetRegisterParams, "0000", "") : "";
+        case reglink::kDiagnosticInfo: {
           const bool switched = switchedAt && device.now() >= *switchedAt;
           const int at = switched ? answersAt : oldUntilSwitched ? 9600 : 0;
-          return baud == at ? answerFrame(seq, 0x80, "0000", enginetest::kIdentity) : "";
+          return baud == at ? answerFrame(seq, reglink::kDiagnosticInfo, "0000", enginetest::kIdentity) : "";
         }
         default:
           return "";
@@ -298,10 +303,12 @@ TEST(ChangeSpeed, NoCheckWhenNoneIsAskedForOrNo27hWentOut) {
   for (const bool changeFails : {false, true}) {
     FakeSerialPorts ports;
     FakeSerialDevice& device = ports.add(devicePath("ttyS1"));
-    device.expect(requestFrame(0x21, 0x28, enginetest::kPassword),
-                  changeFails ? std::string("\x15") : kGood28);
+    device.expect(requestFrame(0x21, reglink::kGetRegisterParams, enginetest::kPassword),
+                  changeFails ? kNak : kGood28);
     if (!changeFails) {
-      device.expect(requestFrame(0x22, 0x27, "538164;38400;1;001A;02;00;10;05;"), kGood27);
+      device.expect(
+          requestFrame(0x22, reglink::kSetRegisterParams, "538164;38400;1;001A;02;00;10;05;"),
+          kGood27);
     }
     reglink::RegisterLink link(ports);
     SpeedChangeRequest request{"ttyS1", 9600, "38400"};
@@ -341,11 +348,11 @@ TEST(ChangeSpeed, OnAPortWhoseSpeedDoesNotApplyTheRegistersOwnWordCounts) {
     device.respond([&](std::string_view written) -> std::string {
       if (written.size() < 4) return "";
       const auto seq = static_cast<std::uint8_t>(written[2]);
-      if (static_cast<std::uint8_t>(written[3]) == 0x27) {
+      if (static_cast<std::uint8_t>(written[3]) == reglink::kSetRegisterParams) {
         if (c.takes) speed = "38400";
-        return answerFrame(seq, 0x27, "0000", "");
+        return answerFrame(seq, reglink::kSetRegisterParams, "0000", "");
       }
-      return answerFrame(seq, 0x28, "0000", speed + ";1;001A;02;00;10;05;");
+      return answerFrame(seq, reglink::kGetRegisterParams, "0000", speed + ";1;001A;02;00;10;05;");
     });
     reglink::RegisterLink link(ports);
 

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "link/protocol.h"
 #include "link_fixture.h"
 
 namespace linktest {
@@ -16,8 +17,8 @@ struct SplitCase {
 class SplitCases : public LinkTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SplitCases, CutsTheDataTextAtSeparators) {
-  const reglink::TCommandResult& result =
-      exchange(0x80, frameAnswering(0x80, "0000", GetParam().data));
+  const reglink::TCommandResult& result = exchange(
+      reglink::kDiagnosticInfo, frameAnswering(reglink::kDiagnosticInfo, "0000", GetParam().data));
   EXPECT_EQ(fieldsOf(result), GetParam().fields);
   for (int i = result.FieldCount; i < 20; ++i)
     EXPECT_EQ(result.Fields[i], nullptr) << "entry " << i;
@@ -35,8 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                            "11", "12", "13", "14", "15", "16", "17", "18", "19", "20;21;22"}}));
 
 TEST_F(LinkTest, EmptyAnswerClearsTheFieldsOfThePreviousOne) {
-  exchange(0x80, frameAnswering(0x80, "0000", "A;B;"));
-  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", ""));
+  exchange(reglink::kDiagnosticInfo, frameAnswering(reglink::kDiagnosticInfo, "0000", "A;B;"));
+  const reglink::TCommandResult& result =
+      exchange(reglink::kDiagnosticInfo, frameAnswering(reglink::kDiagnosticInfo, "0000", ""));
   EXPECT_EQ(result.FieldCount, 0);
   EXPECT_EQ(result.Fields[0], nullptr);
   EXPECT_EQ(result.Fields[1], nullptr);
@@ -66,21 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CorrectionCase{0x3E, "1234567890", "12345678,0"},
                       CorrectionCase{0x5A, "1 2 3", "1,2,3"},
                       CorrectionCase{0x5A, "0123456789012345678 0 2", "0123456789012345678,0 2"},
-                      CorrectionCase{0x80, "1 234", "1 234"}));
+                      CorrectionCase{reglink::kDiagnosticInfo, "1 234", "1 234"}));
 
 TEST_F(LinkTest, AnswerTextKeepsTheFirst128Characters) {
   const std::string data(150, 'x');
-  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, "0000", data));
+  const reglink::TCommandResult& result =
+      exchange(reglink::kDiagnosticInfo, frameAnswering(reglink::kDiagnosticInfo, "0000", data));
   EXPECT_EQ(std::string(result.AnswerText), data.substr(0, 128));
   EXPECT_EQ(std::string(result.Fields[0]), data);
 }
 
 TEST_F(LinkTest, ResultNamesTheCommandAndCarriesTheSentText) {
   const reglink::TCommandResult& result =
-      exchange(0x28, frameAnswering(0x28, "0000", "9600;"), "538164;");
-  EXPECT_STREQ(result.Name, reglink::CommandName(0x28));
+      exchange(reglink::kGetRegisterParams,
+               frameAnswering(reglink::kGetRegisterParams, "0000", "9600;"), "538164;");
+  EXPECT_STREQ(result.Name, reglink::CommandName(reglink::kGetRegisterParams));
   EXPECT_STREQ(result.SentText, "538164;");
-  EXPECT_EQ(result.Command, 0x28);
+  EXPECT_EQ(result.Command, reglink::kGetRegisterParams);
 }
 
 // Flag bit set by each bit of each status byte; -1 where no flag stands for it.
@@ -99,7 +103,8 @@ TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
       Status status = kQuietStatus;  // 40h keeps every byte clear of the control bytes
       status[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>((1u << bit) | 0x40);
       const reglink::TCommandResult& result =
-          exchange(0x80, frameAnswering(0x80, "0000", "", status, nextSeq()));
+          exchange(reglink::kDiagnosticInfo,
+                   frameAnswering(reglink::kDiagnosticInfo, "0000", "", status, nextSeq()));
       const int flagBit = kFlagBitOf[byte][bit];
       EXPECT_EQ(result.Flags, flagBit < 0 ? 0u : 1u << flagBit) << "S" << byte << " bit " << bit;
     }
@@ -107,17 +112,19 @@ TEST_F(LinkTest, EachStatusBitMapsToItsFlag) {
 }
 
 TEST_F(LinkTest, StatusFlagsCombineAndStatusBytesLoseBit7) {
-  const reglink::TCommandResult& result =
-      exchange(0x80, frameAnswering(0x80, "0000", "", {0x40, 0x61, 0x40, 0xC0, 0x40, 0x40}));
+  const reglink::TCommandResult& result = exchange(
+      reglink::kDiagnosticInfo,
+      frameAnswering(reglink::kDiagnosticInfo, "0000", "", {0x40, 0x61, 0x40, 0xC0, 0x40, 0x40}));
   EXPECT_EQ(result.Flags, reglink::CR_S1_BIT0 | reglink::CR_S1_BIT5);
   EXPECT_EQ(result.Status[1], 0x61);
   EXPECT_EQ(result.Status[3], 0x40);
 }
 
 TEST_F(LinkTest, BadChecksumHidesTheStatusFlags) {
-  std::string frame = frameAnswering(0x80, "0000", "A;", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F});
+  std::string frame =
+      frameAnswering(reglink::kDiagnosticInfo, "0000", "A;", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F});
   frame[frame.size() - 2] = static_cast<char>(frame[frame.size() - 2] ^ 1);
-  const reglink::TCommandResult& result = exchange(0x80, frame);
+  const reglink::TCommandResult& result = exchange(reglink::kDiagnosticInfo, frame);
   EXPECT_EQ(result.Flags, reglink::CR_BAD_CHECKSUM);
   EXPECT_STREQ(result.ErrorCode, "0000");  // the rest is filled as for a good answer
   EXPECT_EQ(fieldsOf(result), Fields{"A"});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "link/protocol.h"
 #include "link_fixture.h"
 
 namespace linktest {
@@ -17,8 +18,8 @@ using reglink::CR_BAD_CHECKSUM;
 using reglink::CR_NO_ANSWER;
 using Ms = std::chrono::milliseconds;
 
-const std::string kSyn = "\x16";
-const std::string kEtx = "\x03";
+const std::string kSyn = testsupport::byteText(reglink::SYN);
+const std::string kEtx = testsupport::byteText(reglink::ETX);
 // Every byte value, control bytes included: what a port at the wrong speed or a broken device
 // sends.
 const std::string kGarbage = [] {
@@ -45,8 +46,20 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-std::string answer(std::uint8_t seq, std::uint8_t command = 0x80) {
+std::string answer(std::uint8_t seq, std::uint8_t command = reglink::kDiagnosticInfo) {
   return frameAnswering(command, "0000", "A;", kQuietStatus, seq);
+}
+
+// An answer with 60 characters of data: longer than the window lets through at 80 ms a byte.
+std::string longAnswer(std::uint8_t seq) {
+  return frameAnswering(0x80, "0000", std::string(60, 'A') + ";", kQuietStatus, seq);
+}
+
+// `bytes` one at a time, `gap` apart, the first just after the request.
+void trickle(FakeSerialDevice& device, const std::string& bytes, Ms gap) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    device.arrive(bytes.substr(i, 1), 5ms + gap * static_cast<int>(i));
+  }
 }
 
 class LineBehaviours : public LinkTest, public ::testing::WithParamInterface<LineCase> {};
@@ -55,7 +68,7 @@ TEST_P(LineBehaviours, EndWithinTheirBoundAndSayHow) {
   const LineCase& c = GetParam();
   c.line(device, nextSeq());
   const Ms before = device.now();
-  const reglink::TCommandResult& result = *link.SendCommand(0x80, "");
+  const reglink::TCommandResult& result = *link.SendCommand(reglink::kDiagnosticInfo, "");
   const Ms elapsed = device.now() - before;
   EXPECT_EQ(result.ExchangeEnd, c.end);
   EXPECT_EQ(result.Flags, c.flags);
@@ -86,6 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
                  kNeverQuietBound},
+        // A register whose answer trickles in, each gap short of a silent second, is cut by the
+        // window with its frame half read: a slow answer, whether single reads run dry or not.
+        LineCase{
+            "AnswerBytes80msApart", [](auto& d, auto seq) { trickle(d, longAnswer(seq), 80ms); },
+            reglink::EXCHANGE_TOO_SLOW, CR_NO_ANSWER, 0, reglink::kAnswerWindow, kNeverQuietBound},
+        LineCase{"AnswerBytes150msApart", [](auto& d, auto seq) { trickle(d, answer(seq), 150ms); },
+                 reglink::EXCHANGE_TOO_SLOW, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 kNeverQuietBound},
         LineCase{"EndlessSynTrain", [](auto& d, auto) { d.stream(kSyn, 1ms); },
                  reglink::EXCHANGE_KEEPALIVE_LIMIT, CR_NO_ANSWER, 0, reglink::kKeepAliveLimit,
                  reglink::kKeepAliveLimit + kNeverQuietBound},
@@ -105,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                    const std::string half = answer(seq).substr(0, 8);
                    for (int i = 0; i < 400; ++i) d.arrive(kSyn + half, 200ms * i);
                  },
-                 reglink::EXCHANGE_NEVER_QUIET, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
+                 // Its first half frame is ours, and the rest never completes it.
+                 reglink::EXCHANGE_TOO_SLOW, CR_NO_ANSWER, 0, reglink::kAnswerWindow,
                  kNeverQuietBound + 200ms},
         LineCase{"SynKeepAliveInsideTheLimit",
                  [](auto& d, auto seq) {
@@ -122,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                    d.arrive(answer(static_cast<std::uint8_t>(seq - 1)) + answer(seq), 5ms);
                  },
                  reglink::EXCHANGE_ANSWERED, 0, 1, 0ms, 200ms},
-        LineCase{"AnotherCmdOnly", [](auto& d, auto seq) { d.arrive(answer(seq, 0x28), 5ms); },
+        LineCase{"AnotherCmdOnly",
+                 [](auto& d, auto seq) { d.arrive(answer(seq, reglink::kGetRegisterParams), 5ms); },
                  reglink::EXCHANGE_SILENCE, CR_NO_ANSWER, 1, 1000ms, 1100ms},
         // The checksum decides: a stray ETX ahead of a whole, sound frame does not fail it.
         LineCase{"StrayEtxBeforeASoundFrame",
@@ -142,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, ALateAnswerNeverCompletesTheNextAttempt) {
   // The register answers its 9600 request 1.1 s late, when the search has moved on to 19200.
   device.arrive(answer(nextSeq()), 1100ms);
-  EXPECT_EQ(link.SendCommand(0x80, "")->ExchangeEnd, reglink::EXCHANGE_SILENCE);
+  EXPECT_EQ(link.SendCommand(reglink::kDiagnosticInfo, "")->ExchangeEnd, reglink::EXCHANGE_SILENCE);
   link.CloseLink();
   ASSERT_NE(link.OpenLink("ttyS3", 19200), -1);
-  const reglink::TCommandResult& next = *link.SendCommand(0x80, "");
+  const reglink::TCommandResult& next = *link.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(next.Flags, CR_NO_ANSWER);
   EXPECT_EQ(next.ExchangeEnd, reglink::EXCHANGE_SILENCE);
   EXPECT_EQ(next.ForeignFrames, 1u);
@@ -157,19 +180,20 @@ TEST_F(LinkTest, NothingReadOnAnEarlierLinkCompletesAFrame) {
   // The head of a frame that would answer the second request, then its tail on a new link.
   const std::string frame = answer(0x22);
   device.arrive(frame.substr(0, 10), 1ms);
-  link.SendCommand(0x80, "");
+  link.SendCommand(reglink::kDiagnosticInfo, "");
   ASSERT_NE(link.OpenLink("ttyS3", 9600), -1);
   device.arrive(frame.substr(10), 1ms);
-  const reglink::TCommandResult& result = *link.SendCommand(0x80, "");
+  const reglink::TCommandResult& result = *link.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(result.Flags, CR_BAD_CHECKSUM);  // the lone tail ends with an ETX and nothing sound
 }
 
 TEST_F(LinkTest, WaitCountsEveryByteAndEachSyn) {
-  const reglink::TCommandResult& result = exchange(0x80, kSyn + "xy" + kSyn + answer(nextSeq()));
+  const reglink::TCommandResult& result =
+      exchange(reglink::kDiagnosticInfo, kSyn + "xy" + kSyn + answer(nextSeq()));
   EXPECT_EQ(result.ExchangeEnd, reglink::EXCHANGE_ANSWERED);
   EXPECT_EQ(result.SynCount, 2u);
   EXPECT_EQ(result.ReceivedCount, 4u + answer(0x21).size());
-  const reglink::TCommandResult& silent = exchange(0x80, "");
+  const reglink::TCommandResult& silent = exchange(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(silent.SynCount, 0u);
   EXPECT_EQ(silent.ReceivedCount, 0u);
 }
@@ -200,10 +224,10 @@ TEST_F(LinkTest, ObserverSeesTheLineWithTheLinksClock) {
   link.setLineObserver(&recorder);
   ASSERT_NE(link.OpenLink("ttyS3", 9600), -1);
   device.arrive(kSyn, 40ms);
-  device.arrive("\x15", 70ms);
-  link.SendCommand(0x80, "");
+  device.arrive(testsupport::byteText(reglink::NAK), 70ms);
+  link.SendCommand(reglink::kDiagnosticInfo, "");
   link.setLineObserver(nullptr);
-  link.SendCommand(0x80, "");
+  link.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(recorder.events,
             (std::vector<std::string>{"open ttyS3 9600 @0", "sent 01 24 21 80 05 30 30 3C 3A 03 @0",
                                       "got 16 @40", "got 15 @70", "done 0 @170"}));

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "link/protocol.h"
 #include "link_fixture.h"
 
 namespace linktest {
@@ -41,7 +42,7 @@ TEST_F(LinkTest, CloseSendsWhatIsQueuedEmptiesTheQueuesAndFreesThePort) {
   EXPECT_EQ(device.purges().back(), kPurgeAll);
   EXPECT_FALSE(ports.isOpen(deviceName("ttyS3")));
   // A command after closing gets no answer at once instead of touching the closed port.
-  EXPECT_EQ(link.SendCommand(0x80, "")->Flags, reglink::CR_NO_ANSWER);
+  EXPECT_EQ(link.SendCommand(reglink::kDiagnosticInfo, "")->Flags, reglink::CR_NO_ANSWER);
   EXPECT_TRUE(device.written().empty());
 }
 
@@ -107,7 +108,7 @@ TEST_F(LinkTest, AnOpenWhoseLineSetUpFailsGivesMinusOneAndFreesThePort) {
     EXPECT_EQ(refused.openRefusal(), c.refusal);
     EXPECT_EQ(refused.openError(), c.error);
     EXPECT_FALSE(fresh.isOpen(deviceName("ttyUSB0")));
-    EXPECT_EQ(refused.SendCommand(0x80, "")->Flags, reglink::CR_NO_ANSWER);
+    EXPECT_EQ(refused.SendCommand(reglink::kDiagnosticInfo, "")->Flags, reglink::CR_NO_ANSWER);
     EXPECT_TRUE(port.written().empty());
   }
   // The speed the driver takes opens.
@@ -121,7 +122,7 @@ TEST_F(LinkTest, AnOpenWhoseLineSetUpFailsGivesMinusOneAndFreesThePort) {
 TEST(RegisterLink, CommandBeforeAnyOpenDoesNothing) {
   platform::fake::FakeSerialPorts ports;
   reglink::RegisterLink link(ports);
-  const reglink::TCommandResult* result = link.SendCommand(0x80, "538164;");
+  const reglink::TCommandResult* result = link.SendCommand(reglink::kDiagnosticInfo, "538164;");
   EXPECT_EQ(result, &link.result());
   EXPECT_EQ(result->Command, 0);
   EXPECT_EQ(result->Flags, 0u);
@@ -132,9 +133,9 @@ TEST(RegisterLink, CommandAfterAFailedOpenEndsWithNoAnswer) {
   platform::fake::FakeSerialPorts ports;
   reglink::RegisterLink link(ports);
   EXPECT_EQ(link.OpenLink("ttyS7", 9600), -1);
-  const reglink::TCommandResult* result = link.SendCommand(0x80, "538164;");
+  const reglink::TCommandResult* result = link.SendCommand(reglink::kDiagnosticInfo, "538164;");
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
-  EXPECT_EQ(result->Command, 0x80);
+  EXPECT_EQ(result->Command, reglink::kDiagnosticInfo);
   EXPECT_EQ(result->ExchangeEnd, reglink::EXCHANGE_NOT_SENT);
   EXPECT_EQ(result->DeviceError, static_cast<platform::SysError>(ENOENT));
 }
@@ -147,23 +148,24 @@ TEST(RegisterLink, IndependentLinksKeepTheirOwnCounters) {
   reglink::RegisterLink linkB(ports);
   linkA.OpenLink("a", 9600);
   linkB.OpenLink("b", 9600);
-  linkA.SendCommand(0x80, "");
-  linkA.SendCommand(0x80, "");
-  linkB.SendCommand(0x80, "");
+  linkA.SendCommand(reglink::kDiagnosticInfo, "");
+  linkA.SendCommand(reglink::kDiagnosticInfo, "");
+  linkB.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(first.writeCalls().back()[2], '\x22');
   EXPECT_EQ(second.writeCalls().back()[2], '\x21');
 }
 
 TEST_F(LinkTest, OneSecondOfSilenceIsNoAnswer) {
-  const reglink::TCommandResult& result = exchange(0x80, "");
+  const reglink::TCommandResult& result = exchange(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(result.Flags, reglink::CR_NO_ANSWER);
   EXPECT_EQ(device.now(), 1000ms);  // ten silent reads of 100 ms on the virtual clock
   EXPECT_EQ(result.FieldCount, 0);
 }
 
 TEST_F(LinkTest, AnswerEndsAtTheFirstSilentReadAfterIt) {
-  device.expect(bytes("01 24 21 80 05 30 30 3C 3A 03"), frameAnswering(0x80, "0000", "A;"), 30ms);
-  const reglink::TCommandResult* result = link.SendCommand(0x80, "");
+  device.expect(bytes("01 24 21 80 05 30 30 3C 3A 03"),
+                frameAnswering(reglink::kDiagnosticInfo, "0000", "A;"), 30ms);
+  const reglink::TCommandResult* result = link.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(result->Flags, 0u);
   EXPECT_EQ(device.now(), 130ms);
   EXPECT_EQ(device.pendingExpectations(), 0u);
@@ -171,27 +173,32 @@ TEST_F(LinkTest, AnswerEndsAtTheFirstSilentReadAfterIt) {
 
 TEST_F(LinkTest, SynKeepAliveHoldsTheWaitBeyondASecond) {
   std::vector<platform::fake::FakeSerialDevice::Piece> answer;
-  for (int i = 0; i < 10; ++i) answer.push_back({500ms, "\x16"});
-  answer.push_back({500ms, frameAnswering(0x80, "0000", "A;")});
+  for (int i = 0; i < 10; ++i) answer.push_back({500ms, testsupport::byteText(reglink::SYN)});
+  answer.push_back({500ms, frameAnswering(reglink::kDiagnosticInfo, "0000", "A;")});
   device.expect(bytes("01 24 21 80 05 30 30 3C 3A 03"), answer);
-  const reglink::TCommandResult* result = link.SendCommand(0x80, "");
+  const reglink::TCommandResult* result = link.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(result->Flags, 0u);
   EXPECT_EQ(fieldsOf(*result), std::vector<std::string>{"A"});
   EXPECT_GE(device.now(), 5500ms);
   EXPECT_EQ(std::string(result->RawAnswer, result->RawAnswerLength),
-            frameAnswering(0x80, "0000", "A;"));
+            frameAnswering(reglink::kDiagnosticInfo, "0000", "A;"));
 }
 
 TEST_F(LinkTest, ExchangeWithoutAFrameNeverReportsThePreviousCode) {
-  EXPECT_STREQ(exchange(0x80, frameAnswering(0x80, "0000", "A;")).ErrorCode, "0000");
-  const reglink::TCommandResult& silent = exchange(0x80, "");
+  EXPECT_STREQ(
+      exchange(reglink::kDiagnosticInfo, frameAnswering(reglink::kDiagnosticInfo, "0000", "A;"))
+          .ErrorCode,
+      "0000");
+  const reglink::TCommandResult& silent = exchange(reglink::kDiagnosticInfo, "");
   EXPECT_STREQ(silent.ErrorCode, "");
   EXPECT_EQ(silent.RawAnswerLength, 0u);
   std::string text;
   EXPECT_FALSE(reglink::ComposeErrorText(text, silent));
 
-  exchange(0x80, frameAnswering(0x80, "0000", "A;", kQuietStatus, nextSeq()));
-  const reglink::TCommandResult& rejected = exchange(0x80, "\x15");
+  exchange(reglink::kDiagnosticInfo,
+           frameAnswering(reglink::kDiagnosticInfo, "0000", "A;", kQuietStatus, nextSeq()));
+  const reglink::TCommandResult& rejected =
+      exchange(reglink::kDiagnosticInfo, testsupport::byteText(reglink::NAK));
   EXPECT_EQ(rejected.Flags, reglink::CR_REJECTED);
   EXPECT_STREQ(rejected.ErrorCode, "");
   EXPECT_FALSE(reglink::ComposeErrorText(text, rejected));
@@ -199,10 +206,10 @@ TEST_F(LinkTest, ExchangeWithoutAFrameNeverReportsThePreviousCode) {
 }
 
 TEST_F(LinkTest, PortVanishingMidAnswerEndsTheWaitAtOnce) {
-  const std::string frame = frameAnswering(0x80, "0000", "A;B;");
+  const std::string frame = frameAnswering(reglink::kDiagnosticInfo, "0000", "A;B;");
   device.arrive(frame.substr(0, 10), 1ms);
   device.failAt(Call::Read, 11, EIO, true);  // the tenth byte is the last one read
-  const reglink::TCommandResult* result = link.SendCommand(0x80, "");
+  const reglink::TCommandResult* result = link.SendCommand(reglink::kDiagnosticInfo, "");
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
   EXPECT_EQ(result->ExchangeEnd, reglink::EXCHANGE_PORT_FAILED);
   EXPECT_EQ(result->DeviceError, static_cast<platform::SysError>(EIO));
@@ -224,7 +231,7 @@ TEST(DefaultLink, FreeFunctionsShareTheOneModuleWideLink) {
       reglink::GetDiagnosticInfo(reglink::kRegisterPassword, nullptr);
   EXPECT_EQ(result, &reglink::defaultLink().result());
   EXPECT_EQ(result->Flags, reglink::CR_NO_ANSWER);
-  EXPECT_EQ(result->Command, 0x80);
+  EXPECT_EQ(result->Command, reglink::kDiagnosticInfo);
   reglink::CloseLink();
 }
 

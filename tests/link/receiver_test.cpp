@@ -1,5 +1,6 @@
 #include <string>
 
+#include "link/protocol.h"
 #include "link_fixture.h"
 
 namespace linktest {
@@ -9,8 +10,9 @@ using reglink::CR_BAD_CHECKSUM;
 using reglink::CR_NO_ANSWER;
 using reglink::CR_REJECTED;
 
-const std::string kGood = frameAnswering(0x80, "0000", "A;B;");
-const std::string kColonDigits = frameAnswering(0x80, "0000", "Z;");  // its checksum reads "03><"
+const std::string kGood = frameAnswering(reglink::kDiagnosticInfo, "0000", "A;B;");
+const std::string kColonDigits =
+    frameAnswering(reglink::kDiagnosticInfo, "0000", "Z;");  // its checksum reads "03><"
 
 // BCC digits 10..15 written as letters instead of ':'..'?'.
 std::string withLetterDigits(std::string frame) {
@@ -40,7 +42,7 @@ class ReceiverCases : public LinkTest, public ::testing::WithParamInterface<Rece
 
 TEST_P(ReceiverCases, TakesTheAnswerApart) {
   const ReceiverCase& c = GetParam();
-  const reglink::TCommandResult& result = exchange(0x80, c.bytes);
+  const reglink::TCommandResult& result = exchange(reglink::kDiagnosticInfo, c.bytes);
   EXPECT_EQ(result.Flags, c.flags);
   EXPECT_STREQ(result.ErrorCode, c.code);
   EXPECT_STREQ(result.AnswerText, c.answerText);
@@ -49,9 +51,9 @@ TEST_P(ReceiverCases, TakesTheAnswerApart) {
   EXPECT_EQ(hex(std::string(result.RawAnswer, result.RawAnswerLength)), hex(c.rawAnswer));
 }
 
-const std::string kSyn = "\x16";
-const std::string kNak = "\x15";
-const std::string kEtx = "\x03";
+const std::string kSyn = testsupport::byteText(reglink::SYN);
+const std::string kNak = testsupport::byteText(reglink::NAK);
+const std::string kEtx = testsupport::byteText(reglink::ETX);
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, ReceiverCases,
@@ -59,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReceiverCase{"WellFormed", kGood, 0, "0000", "A;B;", 0, kGood},
         ReceiverCase{"SynAndGarbageBefore", kSyn + "xyz" + kSyn + kSyn + "\x04\x05" + kGood, 0,
                      "0000", "A;B;", 0, "xyz\x04\x05" + kGood},
-        ReceiverCase{"NoData", frameAnswering(0x80, "0006", ""), 0, "0006", "", 0,
-                     frameAnswering(0x80, "0006", "")},
+        ReceiverCase{"NoData", frameAnswering(reglink::kDiagnosticInfo, "0006", ""), 0, "0006", "",
+                     0, frameAnswering(reglink::kDiagnosticInfo, "0006", "")},
         ReceiverCase{"SohInsideDataRestarts", kGood.substr(0, 8) + kGood, 0, "0000", "A;B;", 0,
                      kGood.substr(0, 8) + kGood},
         ReceiverCase{"NakAlone", kNak, CR_REJECTED, "", "", reglink::LINK_ERROR_NAK, kNak},
@@ -118,16 +120,18 @@ class AnswerCases : public LinkTest, public ::testing::WithParamInterface<Answer
 // stands whatever follows it.
 TEST_P(AnswerCases, TheLinkSaysWhatTheLineBrought) {
   const AnswerCase& c = GetParam();
-  const reglink::TCommandResult& result = exchange(0x80, c.bytes, "538164;");
+  const reglink::TCommandResult& result = exchange(reglink::kDiagnosticInfo, c.bytes, "538164;");
   EXPECT_EQ(static_cast<int>(result.Answer), static_cast<int>(c.answer));
   EXPECT_EQ(result.Flags, c.flags);
   EXPECT_STREQ(result.ErrorCode, c.code);
 }
 
 const std::string kRequest80 = bytes("01 2B 21 80 35 33 38 31 36 34 3B 05 30 32 34 37 03");
-const std::string kLate = frameAnswering(0x80, "0000", "OLD;", kQuietStatus, 0x20);
-const std::string kOther = frameAnswering(0x28, "0000", "9600;");
-const std::string kZeroSum = frameAnswering(0x80, "0000", "N;");  // its checksum reads "03>0"
+const std::string kLate =
+    frameAnswering(reglink::kDiagnosticInfo, "0000", "OLD;", kQuietStatus, 0x20);
+const std::string kOther = frameAnswering(reglink::kGetRegisterParams, "0000", "9600;");
+const std::string kZeroSum =
+    frameAnswering(reglink::kDiagnosticInfo, "0000", "N;");  // its checksum reads "03>0"
 
 INSTANTIATE_TEST_SUITE_P(
     Line, AnswerCases,
@@ -156,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinkTest, WellFormedAnswerLeavesItsPartsInTheReceiver) {
-  const std::string frame =
-      frameAnswering(0x80, "0000", "A;B;", {0x41, 0x42, 0x43, 0x44, 0x45, 0x46});
-  exchange(0x80, frame);
+  const std::string frame = frameAnswering(reglink::kDiagnosticInfo, "0000", "A;B;",
+                                           {0x41, 0x42, 0x43, 0x44, 0x45, 0x46});
+  exchange(reglink::kDiagnosticInfo, frame);
   const reglink::LinkState& s = link.state();
   EXPECT_EQ(hex(std::string(reinterpret_cast<const char*>(s.RxStatus), 6)), "41 42 43 44 45 46");
   EXPECT_EQ(s.RxSum, s.RxChecksum);
@@ -167,16 +171,17 @@ TEST_F(LinkTest, WellFormedAnswerLeavesItsPartsInTheReceiver) {
 
 TEST_F(LinkTest, AnEarlyEtxIsNeverASoundAnswer) {
   // On a fresh link the sums both stand at zero, so only the early end tells it apart.
-  exchange(0x80, kNak + kEtx);
+  exchange(reglink::kDiagnosticInfo, kNak + kEtx);
   EXPECT_EQ(link.state().LinkError, reglink::LINK_ERROR_EARLY_ETX | reglink::LINK_ERROR_CHECKSUM);
   EXPECT_EQ(link.result().Flags, CR_BAD_CHECKSUM);
-  exchange(0x80, kEtx);
+  exchange(reglink::kDiagnosticInfo, kEtx);
   EXPECT_EQ(link.result().Flags, CR_BAD_CHECKSUM);
 }
 
 TEST_F(LinkTest, A00hByteStaysInsideItsField) {
   const reglink::TCommandResult& result =
-      exchange(0x80, frameAnswering(0x80, "0000", std::string("A\0B;C;", 6)));
+      exchange(reglink::kDiagnosticInfo,
+               frameAnswering(reglink::kDiagnosticInfo, "0000", std::string("A\0B;C;", 6)));
   ASSERT_EQ(result.FieldCount, 2);
   EXPECT_EQ(std::string(result.Fields[0], result.FieldLengths[0]), std::string("A\0B", 3));
   EXPECT_EQ(std::string(result.Fields[1], result.FieldLengths[1]), "C");
@@ -184,7 +189,8 @@ TEST_F(LinkTest, A00hByteStaysInsideItsField) {
 
 TEST_F(LinkTest, OverlongCodeKeepsItsFirst19Characters) {
   const std::string code = "0123456789ABCDEFGHIJKLMNO";
-  const reglink::TCommandResult& result = exchange(0x80, frameAnswering(0x80, code, "X;"));
+  const reglink::TCommandResult& result =
+      exchange(reglink::kDiagnosticInfo, frameAnswering(reglink::kDiagnosticInfo, code, "X;"));
   EXPECT_EQ(result.Flags, 0u);  // the dropped characters still count in the checksum
   EXPECT_EQ(std::string(result.ErrorCode), code.substr(0, 19));
   EXPECT_EQ(fieldsOf(result), std::vector<std::string>{"X"});
@@ -192,7 +198,7 @@ TEST_F(LinkTest, OverlongCodeKeepsItsFirst19Characters) {
 
 TEST_F(LinkTest, RawAnswerKeepsThe299BytesThatFitAndDropsTheRest) {
   const std::string noise(350, 'z');
-  const reglink::TCommandResult& result = exchange(0x80, noise + kGood);
+  const reglink::TCommandResult& result = exchange(reglink::kDiagnosticInfo, noise + kGood);
   EXPECT_EQ(result.Flags, 0u);
   EXPECT_EQ(result.RawAnswerLength, 299u);
   EXPECT_EQ(std::string(result.RawAnswer), noise.substr(0, 299));
@@ -200,7 +206,7 @@ TEST_F(LinkTest, RawAnswerKeepsThe299BytesThatFitAndDropsTheRest) {
 
 TEST_F(LinkTest, RawAnswerHoldsAZeroByteThatArrived) {
   const std::string answer = std::string("\x00\x00", 2) + kGood;
-  const reglink::TCommandResult& result = exchange(0x80, answer);
+  const reglink::TCommandResult& result = exchange(reglink::kDiagnosticInfo, answer);
   EXPECT_EQ(hex(std::string(result.RawAnswer, result.RawAnswerLength)), hex(answer));
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "link/protocol.h"
 #include "link/reglink.h"
 #include "platform/text/cp1251.h"
 
@@ -18,9 +19,9 @@ struct NameCase {
 TEST(CommandName, NamesDefinedCodesAndRefusesTheRest) {
   const char* invalid = "Неверная команда"_cp1251;
   const NameCase cases[] = {
-      {0x80, "Команда 80h: Диагностическая информация"_cp1251},
-      {0x27, "Команда 27h: Программирование параметров регистратора"_cp1251},
-      {0x28, "Команда 28h: Получение параметров регистратора"_cp1251},
+      {reglink::kDiagnosticInfo, "Команда 80h: Диагностическая информация"_cp1251},
+      {reglink::kSetRegisterParams, "Команда 27h: Программирование параметров регистратора"_cp1251},
+      {reglink::kGetRegisterParams, "Команда 28h: Получение параметров регистратора"_cp1251},
       {0x20, "Команда 20h: Установка даты и времени"_cp1251},
       {0xA3, "Команда A3h: Печать периодического отчета"_cp1251},
       {0x65, "Команда 65h: Закрытие  фискального чека"_cp1251},

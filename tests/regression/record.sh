@@ -32,4 +32,5 @@ status=0
 "$build/cli/speedconf-cli" --json --trace-file "$cases/$name.trace" "${args[@]}" \
   >"$cases/$name.json" || status=$?
 echo "${args[*]}" >"$cases/$name.args"
+echo "| \`$name\` | simulator: \`regsim $simOptions\` |" >>"$cases/README.md"
 echo "$name: exit status $status; $(wc -l <"$cases/$name.trace") trace records"

@@ -89,6 +89,13 @@ TEST_P(StoredTrace, GivesTheStoredJson) {
   }
 }
 
+// A stored trace says where it came from, so that nobody takes a hand-made line for a register's.
+TEST_P(StoredTrace, HasItsRowInTheReadme) {
+  const std::string readme = fileText(kCases / "README.md");
+  EXPECT_NE(readme.find("| `" + GetParam() + "` | "), std::string::npos)
+      << "traces/README.md has no row for " << GetParam();
+}
+
 // Test names may hold letters, digits and '_' only.
 std::string testName(const testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;

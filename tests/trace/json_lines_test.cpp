@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/protocol.h"
 #include "trace/stream_sink.h"
 
 namespace trace {
@@ -18,7 +19,7 @@ TraceRecord exchangeRecord() {
   record.port = "ttyUSB0";
   record.speed = 115200;
   record.event = TraceEvent::Exchange;
-  record.command = 0x28;
+  record.command = reglink::kGetRegisterParams;
   record.name = "Команда 28h: Получение параметров регистратора";
   record.outcome = "answer";
   record.end = "answered";

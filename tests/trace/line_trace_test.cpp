@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/command_names.h"
+#include "link/protocol.h"
 #include "platform/text/cp1251.h"
 
 namespace trace {
@@ -72,8 +73,8 @@ void receive(LineTrace& trace, std::string_view bytes, Clock::time_point at,
 // An 80h answer as the link leaves it: the texts point into the test's own buffers.
 struct DiagnosticAnswer {
   DiagnosticAnswer() {
-    result.Command = 0x80;
-    result.Name = reglink::CommandName(0x80);
+    result.Command = reglink::kDiagnosticInfo;
+    result.Name = reglink::CommandName(reglink::kDiagnosticInfo);
     std::snprintf(result.ErrorCode, sizeof result.ErrorCode, "0000");
     result.FieldCount = 2;
     result.Fields[0] = model.c_str();
@@ -113,8 +114,9 @@ TEST(LineTrace, RecordsAnExchangeWithSynBeatsAndTheAnswerDecoded) {
   expect(4, TraceEvent::Received, "2026-12-12T12:00:00.900000Z", "\x06\x02\x03");
   expect(5, TraceEvent::Exchange, "2026-12-12T12:00:01.000000Z", "");
   const TraceRecord& exchange = list.records[5];
-  EXPECT_EQ(exchange.command, 0x80);
-  EXPECT_EQ(exchange.name, platform::cp1251::toUtf8(reglink::CommandName(0x80)));
+  EXPECT_EQ(exchange.command, reglink::kDiagnosticInfo);
+  EXPECT_EQ(exchange.name,
+            platform::cp1251::toUtf8(reglink::CommandName(reglink::kDiagnosticInfo)));
   EXPECT_EQ(exchange.outcome, "answer");
   EXPECT_EQ(exchange.end, "answered");
   EXPECT_EQ(exchange.code, "0000");

@@ -5,14 +5,13 @@
 #include <iterator>
 #include <string_view>
 
+#include "link/protocol.h"
 #include "platform/text/cp1251.h"
 #include "trace/password_mask.h"
 
 namespace trace {
 
 namespace {
-
-constexpr std::uint8_t kSyn = 0x16;
 
 // What the line brought, in the link's own verdict, so that a trace tells an echo or a frame cut
 // short from silence, as the verdict on the port does.
@@ -48,6 +47,8 @@ std::string_view endOf(std::uint8_t exchangeEnd) {
       return "port failed";
     case reglink::EXCHANGE_NOT_SENT:
       return "not sent";
+    case reglink::EXCHANGE_TOO_SLOW:
+      return "too slow";
   }
   return "unknown";
 }
@@ -123,8 +124,8 @@ void LineTrace::received(std::uint8_t byte, Clock::time_point at) {
   const std::lock_guard lock(mutex_);
   LinkLine& link = line();
   std::string& run = link.run.bytes;
-  const bool sameKind =
-      !run.empty() && (static_cast<std::uint8_t>(run.back()) == kSyn) == (byte == kSyn);
+  const bool sameKind = !run.empty() && (static_cast<std::uint8_t>(run.back()) == reglink::SYN) ==
+                                            (byte == reglink::SYN);
   if (!sameKind || at - link.lastByteAt > kRunGap) {
     flushRun(link);
     link.run = record(link, TraceEvent::Received, at);

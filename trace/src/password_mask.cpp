@@ -2,38 +2,27 @@
 
 #include <algorithm>
 
+#include "link/protocol.h"
+
 namespace trace {
 
-namespace {
-
-constexpr char kSoh = 0x01;
-constexpr std::size_t kPasswordAt = 4;  // after SOH LEN SEQ CMD
-
-// Where the password of a request ends: its ';', the ENQ after the text, or what was written.
-std::size_t passwordEnd(std::string_view frame) {
-  return std::min(frame.find_first_of(";\x05", kPasswordAt), frame.size());
-}
-
-bool isRequest(std::string_view frame) { return frame.size() > kPasswordAt && frame[0] == kSoh; }
-
-}  // namespace
-
 std::string_view requestPassword(std::string_view frame) {
-  if (!isRequest(frame)) return {};
-  return frame.substr(kPasswordAt, passwordEnd(frame) - kPasswordAt);
+  const std::string_view text = reglink::requestText(frame);
+  return text.substr(0, text.find(reglink::kFieldSeparator));
 }
 
 bool maskRequestPassword(std::string& frame) {
   const std::size_t length = requestPassword(frame).size();
-  std::fill_n(frame.begin() + static_cast<std::ptrdiff_t>(std::min(kPasswordAt, frame.size())),
-              length, kMaskByte);
+  std::fill_n(
+      frame.begin() + static_cast<std::ptrdiff_t>(std::min(reglink::kFrameTextAt, frame.size())),
+      length, kMaskByte);
   return length > 0;
 }
 
 std::string echoPattern(std::string_view frame) {
   const std::string_view password = requestPassword(frame);
   if (password.empty()) return {};
-  return frame[kPasswordAt - 1] + std::string(password) + ';';
+  return frame[reglink::kFrameCmdAt] + std::string(password) + reglink::kFieldSeparator;
 }
 
 bool maskEcho(std::string& bytes, std::string_view pattern) {

@@ -5,13 +5,12 @@
 #include <limits>
 #include <vector>
 
+#include "link/protocol.h"
 #include "trace/json_lines.h"
 
 namespace trace {
 
 namespace {
-
-constexpr char kSyn = 0x16;
 
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -24,10 +23,11 @@ std::string timeOfDay(const std::string& isoTime) {
 }
 
 std::string receivedNote(const std::string& bytes) {
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == kSyn; })) {
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char c) { return static_cast<std::uint8_t>(c) == reglink::SYN; })) {
     return bytes.size() == 1 ? "  (SYN)" : "  (" + std::to_string(bytes.size()) + " SYN)";
   }
-  if (bytes == "\x15") return "  (NAK)";
+  if (bytes.size() == 1 && static_cast<std::uint8_t>(bytes[0]) == reglink::NAK) return "  (NAK)";
   return {};
 }
 

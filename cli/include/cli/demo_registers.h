@@ -15,7 +15,10 @@ class DemoRegisters {
   virtual std::vector<std::string> portNames() const = 0;
 };
 
-// Starts them; throws std::runtime_error where this build has no simulator.
+// Whether this build has them: the simulator needs pseudo-terminals, which Windows lacks.
+bool demoRegistersAvailable();
+
+// Starts them; where this build has no simulator, asking for them is bad usage (UsageError).
 std::unique_ptr<DemoRegisters> startDemoRegisters();
 
 }  // namespace cli

@@ -28,6 +28,7 @@ enum class Reason {
   SynOnly,             // only SYN keep-alive came, never the answer
   Echo,                // our own request came back (a loop-back plug, a modem echo)
   NeverQuiet,          // bytes kept coming past the link's bound
+  SlowAnswer,          // our answer frame was still coming, its bytes far apart, at that bound
   WriteTimeout,        // the port would not send the request (output held off)
   PortFailed,          // the port failed under the exchange (unplugged, gone)
   NotSent,             // the request could not be framed

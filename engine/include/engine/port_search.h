@@ -65,4 +65,8 @@ struct SearchSettings {
 std::optional<PortReport> searchPort(reglink::RegisterLink& link, const std::string& port,
                                      const SearchSettings& settings);
 
+// The report of a port named by a by-id or by-path link that leads nowhere: the adapter is not
+// plugged in. Nothing is opened; the port is absent, as one whose device is missing.
+PortReport unpluggedAdapterReport(const std::string& alias);
+
 }  // namespace engine

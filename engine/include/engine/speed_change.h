@@ -91,4 +91,8 @@ std::string windowAnswersAtText(int speed);
 SpeedChangeReport changeSpeed(reglink::RegisterLink& link, const SpeedChangeRequest& request,
                               const SpeedChangeCallbacks& callbacks = {});
 
+// The report of a change on a port named by a by-id or by-path link that leads nowhere (the
+// adapter is not plugged in): its Open step failed with the port absent, and nothing ran after.
+SpeedChangeReport unpluggedAdapterChange(const SpeedChangeRequest& request);
+
 }  // namespace engine

@@ -40,6 +40,7 @@ inline constexpr std::uint8_t EXCHANGE_KEEPALIVE_LIMIT = 3;  // SYN alone kept i
 inline constexpr std::uint8_t EXCHANGE_WRITE_TIMEOUT = 4;    // the port would not send the request
 inline constexpr std::uint8_t EXCHANGE_PORT_FAILED = 5;      // a read or write failed: port gone
 inline constexpr std::uint8_t EXCHANGE_NOT_SENT = 6;         // nothing was sent (text too long)
+inline constexpr std::uint8_t EXCHANGE_TOO_SLOW = 7;  // our answer frame still came at the bound
 
 // What the line brought in answer to the request.
 inline constexpr std::uint8_t ANSWER_FRAME = 0;         // this request's frame, checksum right

@@ -8,6 +8,7 @@
 
 #include "link/command_result.h"
 #include "link/line_observer.h"
+#include "link/protocol.h"
 #include "platform/serial/serial_device.h"
 
 namespace reglink {
@@ -91,10 +92,8 @@ enum class SpeedTrial : std::uint8_t {
 
 // The access password the tools send.
 inline constexpr const char* kRegisterPassword = "538164";
-// Line speeds at which a register is searched for, slowest first.
-inline constexpr int kSearchSpeeds[6] = {4800, 9600, 19200, 38400, 57600, 115200};
 // LEN is one byte: 20h + text + 4 must stay below 100h.
-inline constexpr std::size_t kMaxParameterText = 0xFF - 0x20 - 4;
+inline constexpr std::size_t kMaxParameterText = 0xFF - kRequestLenBase - kRequestLenCovers;
 
 // One register link on one serial port: one exchange at a time, blocking the caller. Separate
 // links share nothing, so each may run on its own thread. Nothing is allocated per exchange.
@@ -159,6 +158,8 @@ class RegisterLink {
   // Sets the opened port up for the exchange; what failed, with openError_ set.
   OpenRefusal setUpLine(int baud);
   void waitForAnswer();
+  // Whether a frame with this request's SEQ and command is coming in and not yet complete.
+  bool answerStillComing() const;
   void resetReceiver();
   Clock::time_point now() const { return device_ ? device_->clockNow() : Clock::now(); }
 

@@ -1,11 +1,13 @@
 #include "platform/serial/posix/posix_serial_ports.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "port_holders.h"
@@ -39,11 +41,37 @@ SysError makeRaw(int fd) {
   return tcsetattr(fd, TCSANOW, &tio) == 0 ? kSuccess : static_cast<SysError>(errno);
 }
 
-// Makes the descriptor ours: the device examined, locked, its settings noted, then raw.
-SysError takePort(int fd, const PortTarget& target, SavedTermios& found, bool& setExclusive) {
+// The exclusive flag outlives the descriptor that set it: a run killed outright (SIGKILL, the
+// out-of-memory killer) leaves it on a pseudo-terminal. Ours to clear only with proof: the lock
+// file we took over names a process that is gone, and no process has the line.
+bool leftoverExclusiveFlag(SysError locked, const PortUse& use, pid_t staleOwner) {
+  return locked == kErrorHeldExclusively && staleOwner != 0 && use.free();
+}
+
+void sayLeftoverCleared(const PortTarget& target, pid_t staleOwner) {
+  std::fprintf(stderr, "%s: %s: cleared the exclusive flag left by process %ld, which has ended\n",
+               program_invocation_short_name, target.path.c_str(), static_cast<long>(staleOwner));
+}
+
+// Makes the descriptor ours: the device examined, locked, nobody else's, its settings noted,
+// then raw. The other holders are looked for after our open and exclusive flag, so that a
+// program that opened the line meanwhile is seen too, and before any byte or setting goes out.
+SysError takePort(int fd, const PortTarget& target, pid_t staleOwner, SavedTermios& found,
+                  bool& setExclusive) {
   if (const SysError error = confirmPortTarget(fd, target)) return error;
-  if (const SysError error = lockPort(fd, setExclusive)) return error;
-  SysError error = found.save(fd);
+  SysError error = lockPort(fd, setExclusive);
+  if (error != kSuccess && error != kErrorHeldExclusively) return error;
+  const PortUse use = findPortUse(target);
+  if (!use.terminalUsers.empty()) {
+    error = kErrorNotSerialPort;
+  } else if (!use.holders.empty() && error == kSuccess) {
+    error = kErrorBusy;
+  } else if (leftoverExclusiveFlag(error, use, staleOwner)) {
+    ioctl(fd, TIOCNXCL);
+    error = lockPort(fd, setExclusive);
+    if (error == kSuccess) sayLeftoverCleared(target, staleOwner);
+  }
+  if (error == kSuccess) error = found.save(fd);
   if (error == kSuccess) error = makeRaw(fd);
   if (error != kSuccess) unlockPort(fd, setExclusive);
   return error;
@@ -63,15 +91,10 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
   PortTarget target;
   error = examinePortTarget(deviceName, target);
   if (error != kSuccess) return nullptr;
-  // Another program's open line is busy even without a lock: our requests and speeds would
-  // garble its work. Decided before anything is written.
-  if (openElsewhere(target)) {
-    error = kErrorBusy;
-    return nullptr;
-  }
   // The lock file comes before the open: opening a terminal already raises its DTR.
   UucpLock lockFile;
-  error = lockFile.acquire(uucpLockDirectory_, target.path, target.device);
+  error = lockFile.acquire(uucpLockDirectory_, target.path, target.device,
+                           [&] { return !findPortUse(target).free(); });
   if (error != kSuccess) return nullptr;
   const int fd = ::open(target.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -81,7 +104,7 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
   }
   SavedTermios found;
   bool setExclusive = false;
-  error = takePort(fd, target, found, setExclusive);
+  error = takePort(fd, target, lockFile.staleOwner(), found, setExclusive);
   if (error != kSuccess) {
     ::close(fd);
     return nullptr;

@@ -23,6 +23,7 @@ const SysError kErrorNotRegularFile = EMEDIUMTYPE;
 const SysError kErrorSystemConsole = ENOTBLK;
 
 std::string systemErrorText(SysError error) {
+  if (const char* own = ownErrorText(error)) return own;
   if (error == kErrorNotSerialPort) return "Not a serial port";
   if (error == kErrorNotRegularFile) return "Not a regular file";
   if (error == kErrorSystemConsole) return "The system console";

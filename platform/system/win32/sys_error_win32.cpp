@@ -20,6 +20,7 @@ const SysError kErrorNotRegularFile = ERROR_BAD_FILE_TYPE;
 const SysError kErrorSystemConsole = ERROR_DEVICE_IN_USE;
 
 std::string systemErrorText(SysError error) {
+  if (const char* own = ownErrorText(error)) return own;
   if (error == kErrorNotSerialPort) return "Not a serial port";
   if (error == kErrorNotRegularFile) return "Not a regular file";
   if (error == kErrorSystemConsole) return "The system console";

@@ -7,7 +7,12 @@
 
 namespace sim {
 
+// The protocol as a register knows it. These are the simulator's own words on purpose, not the
+// link's (link/protocol.h): an independent peer catches a wrong byte in the link's vocabulary
+// that a shared header would carry to both ends of the line.
 inline constexpr char kSoh = 0x01, kEtx = 0x03, kEot = 0x04, kEnq = 0x05, kNak = 0x15, kSyn = 0x16;
+inline constexpr std::uint8_t kDiagnosticInfo = 0x80, kGetParams = 0x28, kSetParams = 0x27;
+inline constexpr int kLineSpeeds[] = {4800, 9600, 19200, 38400, 57600, 115200};
 
 struct Request {
   std::uint8_t seq = 0;

@@ -81,4 +81,19 @@ TEST(ListSerialPortNames, ListsGivenNamesInTheirOrder) {
             (std::vector<std::string>{"pts/7", "pts/3", "pts/12"}));
 }
 
+// A test's class inside another's (a fixture's and its case's) must leave the outer in use.
+TEST(ScopedPortDeviceClass, OneInsideAnotherGivesTheOuterClassBack) {
+  MemoryPortDeviceClass outer({"pts/1"});
+  MemoryPortDeviceClass inner({"pts/2"});
+  {
+    ScopedPortDeviceClass outerInUse(outer);
+    {
+      ScopedPortDeviceClass innerInUse(inner);
+      EXPECT_EQ(&platform::portDeviceClass(), &inner);
+    }
+    EXPECT_EQ(&platform::portDeviceClass(), &outer);
+  }
+  EXPECT_EQ(&platform::portDeviceClass(), &platform::systemPortDeviceClass());
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -209,6 +211,147 @@ TEST_F(PtyTest, APortAnotherProcessHoldsIsBusyAndUntouched) {
   }
 }
 
+// Other programs share the till in ways of their own: tests where holders are found by what
+// they hold, whatever path, user or PID namespace they come from.
+class SharedTillTest : public PtyTest {
+ protected:
+  termios line() const {
+    termios now{};
+    EXPECT_EQ(tcgetattr(pty_.fd(), &now), 0);
+    return now;
+  }
+  // Opening fails as busy; nothing reached the line and its settings are still `before`.
+  void expectBusyAndUntouched(const termios& before) {
+    SysError error = platform::kSuccess;
+    EXPECT_EQ(ports_->open(devicePath(), error), nullptr);
+    EXPECT_EQ(platform::portOpenReason(error), PortOpenReason::Busy)
+        << platform::systemErrorText(error);
+    EXPECT_EQ(readMaster(), "");
+    EXPECT_TRUE(sameLine(before, line()));
+  }
+  static bool asNobody() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+  }
+};
+
+// A holder that reached the line by another path (a chroot, or a container given /dev/pts or
+// /dev by a bind mount) is found by the device it has open, not by the text of its link.
+TEST_F(SharedTillTest, AHolderThatReachedThePortByAnotherPathIsFound) {
+  if (geteuid() != 0 || inChild([] { return unshare(CLONE_NEWNS) == 0 ? 0 : 1; }) != 0)
+    GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  const fs::path alias = fs::path(lockDir_) / "pts";
+  fs::create_directory(alias);
+  const fs::path aliasPath = alias / fs::path(devicePath()).filename();
+  const termios before = line();
+  {
+    const Holder holder([&] {
+      // The alias is the holder's alone: its namespace is private.
+      if (unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("/dev/pts", alias.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+          ::open(aliasPath.c_str(), O_RDWR | O_NOCTTY) < 0)
+        _exit(1);
+    });
+    expectBusyAndUntouched(before);
+    EXPECT_EQ(ports_->holders(devicePath()),
+              (std::vector<platform::PortHolder>{{holder.pid(), "holder"}}));
+  }
+  EXPECT_NE(openDevice(), nullptr);
+}
+
+// A record lock (fcntl, lockf, an open file description's lock) of another user's program: its
+// descriptors are not ours to see, the kernel's table of locks is, and the port is busy.
+TEST_F(SharedTillTest, ARecordLockOfAnotherUserKeepsThePort) {
+  if (geteuid() != 0 || getpwnam("nobody") == nullptr)
+    GTEST_SKIP() << "needs root and the user nobody";
+  ASSERT_EQ(chmod(devicePath().c_str(), 0666), 0);
+  ASSERT_EQ(chmod(lockDir_.c_str(), 0777), 0);
+  const auto lockWith = [&](int command) {
+    return [&, command] {
+      const int fd = ::open(devicePath().c_str(), O_RDWR | O_NOCTTY);
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      if (fcntl(fd, command, &lock) != 0) _exit(1);
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void()> hold;
+  } cases[] = {
+      {"fcntl", lockWith(F_SETLK)},
+      {"open file description", lockWith(F_OFD_SETLK)},
+      {"lockf", [&] { lockf(::open(devicePath().c_str(), O_RDWR | O_NOCTTY), F_TLOCK, 0); }},
+  };
+  const termios before = line();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Holder holder(c.hold);
+    const int status = inChild([&] {
+      if (!asNobody()) return 3;
+      SysError error = platform::kSuccess;
+      if (ports_->open(devicePath(), error) != nullptr) return 1;
+      return platform::portOpenReason(error) == PortOpenReason::Busy ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readMaster(), "");
+    EXPECT_TRUE(sameLine(before, line()));
+  }
+}
+
+// A lock file whose PID is no process here while a process has the line: a program in another
+// PID namespace (a container sharing the lock directory). The file stays and the port is busy;
+// of the lock's owner nothing is known.
+TEST_F(SharedTillTest, ALockFromAnotherPidNamespaceHoldsWhileTheLineIsHeld) {
+  pid_t unseen = 4194303;  // the largest PID a kernel gives
+  while (kill(unseen, 0) == 0 || errno != ESRCH) --unseen;
+  std::ofstream(lockFilePath()) << std::setw(10) << unseen << '\n';
+  const termios before = line();
+  {
+    const Holder holder([&] { ::open(devicePath().c_str(), O_RDWR | O_NOCTTY); });
+    expectBusyAndUntouched(before);
+    EXPECT_EQ(lockFileOwner(), unseen);
+    EXPECT_EQ(platform::portOpenFailureText(platform::kErrorBusy, ports_->holders(devicePath())),
+              "held by " + std::to_string(unseen) + " (lock file of a process not seen here), " +
+                  std::to_string(holder.pid()) + " (holder)");
+  }
+  // With nobody on the line the file is stale after all.
+  const auto device = openDevice();
+  EXPECT_NE(device, nullptr);
+  EXPECT_EQ(lockFileOwner(), getpid());
+}
+
+// A run killed outright (SIGKILL, the out-of-memory killer) leaves its lock file and, on a
+// pseudo-terminal, the exclusive flag. With its lock file as proof and nobody on the line, the
+// next run clears the flag, says so, and leaves the line free when it closes.
+TEST_F(SharedTillTest, WhatAKilledRunLeftIsClearedAndSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root opens a line whose exclusive flag is set";
+  pid_t killed = 0;
+  {
+    const Holder run([&] {
+      SysError error = platform::kSuccess;
+      if (ports_->open(devicePath(), error).release() == nullptr) _exit(1);
+    });
+    killed = run.pid();
+  }
+  ASSERT_EQ(lockFileOwner(), killed);
+  ASSERT_TRUE(exclusiveFlagSet());
+
+  testing::internal::CaptureStderr();
+  auto device = openDevice();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(device, nullptr);
+  EXPECT_NE(said.find(devicePath() + ": cleared the exclusive flag left by process " +
+                      std::to_string(killed) + ", which has ended"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(lockFileOwner(), getpid());
+  ASSERT_EQ(device->close(), platform::kSuccess);
+  EXPECT_FALSE(exclusiveFlagSet());
+  EXPECT_FALSE(fs::exists(lockFilePath()));
+}
+
 // TIOCEXCL outlives the descriptor that set it. Set by a process that is gone, or one that
 // /proc does not show, it still keeps the port, root included, and it stays set: only our own
 // is ours to clear.
@@ -373,13 +516,10 @@ TEST(SerialLine, TheKernelsConsoleIsRefusedAsSuch) {
 // A scan opens every port at once and each open reads the process table. A pass that ends in
 // one thread must not free the table another is still reading (the sanitizer builds watch this).
 TEST_F(PtyTest, PortsCheckedAtOnceEachKeepTheirProcessTable) {
-  struct stat node {};
-  ASSERT_EQ(::stat(devicePath().c_str(), &node), 0);
   std::vector<std::thread> checks;
   for (int thread = 0; thread < 8; ++thread) {
     checks.emplace_back([&] {
       for (int round = 0; round < 25; ++round) {
-        EXPECT_TRUE(platform::posix::terminalUsers(node.st_rdev).empty());
         EXPECT_TRUE(platform::posix::findPortHolders(lockDir_, devicePath()).empty());
       }
     });

@@ -1,6 +1,7 @@
 #include "platform/system/regular_file.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,17 +46,20 @@ TEST_F(RegularFileTest, OnlyARegularFileOpens) {
     SysError error;
   } cases[] = {
       {terminal.devicePath(), FileAccess::Append, platform::kErrorNotRegularFile},
-      {dir_ / "link-to-terminal", FileAccess::Append, platform::kErrorNotRegularFile},
+      {dir_ / "link-to-terminal", FileAccess::Read, platform::kErrorNotRegularFile},
       {dir_ / "fifo", FileAccess::Append, platform::kErrorNotRegularFile},
       {dir_ / "fifo", FileAccess::Read, platform::kErrorNotRegularFile},
       {"/dev/full", FileAccess::Append, platform::kErrorNotRegularFile},
       {"/dev/zero", FileAccess::Read, platform::kErrorNotRegularFile},
-      {dir_ / "link-to-device", FileAccess::Append, platform::kErrorNotRegularFile},
+      {dir_ / "link-to-device", FileAccess::Read, platform::kErrorNotRegularFile},
       {dir_ / "folder", FileAccess::Append, EISDIR},
       {dir_ / "folder", FileAccess::Read, EISDIR},
       {dir_ / "missing", FileAccess::Read, ENOENT},
-      // A new file is never made at the end of a link: someone may have placed it there.
-      {dir_ / "link-to-nothing", FileAccess::Append, ENOENT},
+      // Nothing is written through a link: someone may have placed it there.
+      {dir_ / "link-to-nothing", FileAccess::Append, platform::kErrorSymbolicLink},
+      {dir_ / "link-to-terminal", FileAccess::Append, platform::kErrorSymbolicLink},
+      {dir_ / "link-to-device", FileAccess::Append, platform::kErrorSymbolicLink},
+      {dir_ / "link-to-nothing", FileAccess::Read, ENOENT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string() + (c.access == FileAccess::Append ? " (append)" : " (read)"));
@@ -71,16 +75,14 @@ TEST_F(RegularFileTest, OnlyARegularFileOpens) {
 // A new trace is its owner's alone; an existing file keeps its mode and gains at its end.
 TEST_F(RegularFileTest, AppendsToAFileAndMakesANewOneForItsOwnerOnly) {
   const fs::path path = dir_ / "trace.jsonl";
-  const fs::path link = dir_ / "link-to-trace";
   const mode_t mask = ::umask(0);
-  for (const fs::path& target : {path, link, path}) {
+  for (int run = 0; run < 3; ++run) {
     SysError error = EINVAL;
     const platform::FilePointer file =
-        platform::openRegularFile(target.string(), FileAccess::Append, error);
+        platform::openRegularFile(path.string(), FileAccess::Append, error);
     ASSERT_NE(file, nullptr) << platform::systemErrorText(error);
     EXPECT_EQ(error, platform::kSuccess);
     std::fputs("line\n", file.get());
-    if (target == path && !fs::exists(link)) fs::create_symlink(path, link);
   }
   ::umask(mask);
   struct stat status {};
@@ -94,6 +96,40 @@ TEST_F(RegularFileTest, AppendsToAFileAndMakesANewOneForItsOwnerOnly) {
   char text[32] = {};
   EXPECT_EQ(std::fread(text, 1, sizeof text, file.get()), 15u);
   EXPECT_STREQ(text, "line\nline\nline\n");
+}
+
+// Root writing a trace into a shared folder: a link that another user put where the file goes,
+// or a file that user made beforehand for anyone to write, receives nothing and stays as it was.
+TEST_F(RegularFileTest, NothingIsWrittenIntoAnotherUsersFileOrThroughALink) {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || nobody == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const fs::path rootsFile = dir_ / "roots-file";
+  std::ofstream(rootsFile) << "root's\n";
+  const fs::path planted = dir_ / "planted.jsonl";
+  std::ofstream(planted) << "";
+  ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const fs::path link = dir_ / "link.jsonl";
+  fs::create_symlink(rootsFile, link);
+  ASSERT_EQ(::lchown(link.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+
+  const struct {
+    fs::path path;
+    SysError error;
+    const char* text;
+  } cases[] = {
+      {link, platform::kErrorSymbolicLink, "A symbolic link: not followed for a file of ours"},
+      {planted, platform::kErrorAnotherUsersFile, "A file of another user: not written into"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    SysError error = platform::kSuccess;
+    EXPECT_EQ(platform::openRegularFile(c.path.string(), FileAccess::Append, error), nullptr);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(platform::systemErrorText(error), c.text);
+  }
+  EXPECT_EQ(fs::file_size(rootsFile), 7u);
+  EXPECT_EQ(fs::file_size(planted), 0u);
 }
 
 }  // namespace

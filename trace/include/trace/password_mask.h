@@ -8,8 +8,8 @@ namespace trace {
 
 inline constexpr char kMaskByte = '*';
 
-// The password a request carries: the first field, after SOH LEN SEQ CMD, up to its ';' (or the
-// end of what was written). Empty for bytes that are no request.
+// The password a request carries: the first field of its text (reglink::requestText), up to its
+// ';' (or the end of what was written). Empty for bytes that are no request.
 std::string_view requestPassword(std::string_view frame);
 
 // Masks the password in a request frame; true when there was one.

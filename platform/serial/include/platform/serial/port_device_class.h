@@ -93,16 +93,21 @@ PortDeviceClass& systemPortDeviceClass();
 // The class that port listings use: the system's unless replaced.
 PortDeviceClass& portDeviceClass();
 // Replaces the class that port listings use (demo mode, tests); null gives the system's back.
-// The caller keeps `replacement` alive while it is in use.
-void setPortDeviceClass(PortDeviceClass* replacement);
+// The caller keeps `replacement` alive while it is in use. Returns the replacement it replaced.
+PortDeviceClass* setPortDeviceClass(PortDeviceClass* replacement);
 
-// Replaces the class for its own lifetime.
+// Replaces the class for its own lifetime, then gives back the one it found, so that one inside
+// another leaves the outer one in use.
 class ScopedPortDeviceClass {
  public:
-  explicit ScopedPortDeviceClass(PortDeviceClass& replacement) { setPortDeviceClass(&replacement); }
-  ~ScopedPortDeviceClass() { setPortDeviceClass(nullptr); }
+  explicit ScopedPortDeviceClass(PortDeviceClass& replacement)
+      : previous_(setPortDeviceClass(&replacement)) {}
+  ~ScopedPortDeviceClass() { setPortDeviceClass(previous_); }
   ScopedPortDeviceClass(const ScopedPortDeviceClass&) = delete;
   ScopedPortDeviceClass& operator=(const ScopedPortDeviceClass&) = delete;
+
+ private:
+  PortDeviceClass* previous_;
 };
 
 // Room for a port name read from a device key, its terminating zero included.

@@ -14,16 +14,20 @@ int platformId();
 // The identifier the system reports.
 int systemPlatformId();
 // Sets the identifier that platformId() answers, so that code for either Windows family runs
-// in tests anywhere; nullopt gives the system's back.
-void setPlatformId(std::optional<int> id);
+// in tests anywhere; nullopt gives the system's back. Returns the setting it replaced.
+std::optional<int> setPlatformId(std::optional<int> id);
 
-// Sets the identifier for its own lifetime.
+// Sets the identifier for its own lifetime, then gives back the setting it found, so that one
+// inside another leaves the outer one in force.
 class ScopedPlatformId {
  public:
-  explicit ScopedPlatformId(int id) { setPlatformId(id); }
-  ~ScopedPlatformId() { setPlatformId(std::nullopt); }
+  explicit ScopedPlatformId(int id) : previous_(setPlatformId(id)) {}
+  ~ScopedPlatformId() { setPlatformId(previous_); }
   ScopedPlatformId(const ScopedPlatformId&) = delete;
   ScopedPlatformId& operator=(const ScopedPlatformId&) = delete;
+
+ private:
+  std::optional<int> previous_;
 };
 
 }  // namespace platform

@@ -18,12 +18,13 @@ enum class FileAccess {
   Read,
 };
 
-// Opens `path` when it is a regular file, a link to one included, and nothing else: a
+// Opens `path` when it is a regular file and nothing else: a
 // directory fails with the system's "is a directory", a device, FIFO or socket with
 // kErrorNotRegularFile, before it is opened where that can be seen, since opening one can
 // already act on it (a serial line raises its modem lines, a FIFO without a writer waits). The
-// open itself never waits and never makes a terminal the process's own. A new file is never made
-// through a link. Null, with `error` set, when it fails.
+// open itself never waits and never makes a terminal the process's own. A file read may be
+// reached through a link; one written never is (kErrorSymbolicLink), nor is a file that belongs
+// to another user written into (kErrorAnotherUsersFile). Null, with `error` set, when it fails.
 FilePointer openRegularFile(const std::string& path, FileAccess access, SysError& error);
 
 }  // namespace platform

@@ -27,6 +27,15 @@ extern const SysError kErrorNotSerialPort;    // the device is something other t
 extern const SysError kErrorNotRegularFile;   // a device, FIFO or socket where a file belongs
 extern const SysError kErrorSystemConsole;    // the line the kernel writes its console to
 
+// Reasons that no system call gives, numbered where neither system puts its own numbers (bit 29:
+// the range Windows leaves to applications, far above any errno), so that no error a driver or
+// the kernel returns is ever read as one of them.
+inline constexpr SysError kErrorSymbolicLink = 0x20000001;      // a link where our file belongs
+inline constexpr SysError kErrorAnotherUsersFile = 0x20000002;  // a file another user owns
+
+// The text of one of our own reasons above; null for any other number.
+const char* ownErrorText(SysError error);
+
 // The system's own text for an error number, without a trailing line end. kErrorNotSerialPort
 // reads "Not a serial port", kErrorNotRegularFile "Not a regular file" and kErrorSystemConsole
 // "The system console", whatever the system would call those numbers.

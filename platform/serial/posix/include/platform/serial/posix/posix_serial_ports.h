@@ -15,9 +15,10 @@ std::string defaultLockDirectory();
 // Opens terminal devices as serial ports, exclusively. Only a character device of a serial or
 // pseudo-terminal driver opens, never a terminal that a session uses or that is this process's
 // standard input, output or error; anything else is kErrorNotSerialPort, untouched. A port is
-// held (busy, nothing written) when another process has it open as /proc shows, when another
-// open file description has flock on it, when another process set TIOCEXCL
-// (kErrorHeldExclusively), or when a UUCP lock file names a live process or cannot be read.
+// held (busy, nothing written) when another process has the device open or a lock on it as /proc
+// shows after our own open, when another open file description has flock on it, when another
+// process set TIOCEXCL (kErrorHeldExclusively), or when a UUCP lock file names a live process or
+// cannot be read.
 // While a port is open its UUCP lock file names this process (where the directory can be
 // written); the line gets back the settings it had when it closes.
 class PosixSerialPorts final : public SerialPorts {

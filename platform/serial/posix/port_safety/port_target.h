@@ -8,6 +8,7 @@
 
 #include "platform/serial/port_open_failure.h"
 #include "platform/system/sys_error.h"
+#include "process_table.h"
 
 namespace platform::posix {
 
@@ -22,11 +23,11 @@ struct PortTarget {
 };
 
 // Decides without opening it whether `deviceName` may be opened as a serial port: a character
-// device of a serial or pseudo-terminal-slave driver, nobody's terminal (terminalUsers) and not
-// the kernel's console. Opening anything else can have effects of its own (a watchdog starts, a
-// tape rewinds), and writing a request into a terminal would scramble it. kErrorNotSerialPort
-// for such targets, kErrorSystemConsole for the console; the system's error when the name does
-// not resolve.
+// device of a serial or pseudo-terminal-slave driver, and not the kernel's console. Opening
+// anything else can have effects of its own (a watchdog starts, a tape rewinds).
+// kErrorNotSerialPort for such targets, kErrorSystemConsole for the console; the system's error
+// when the name does not resolve. Whether a session uses it as a terminal is looked at after
+// the open (terminalUsers), with the other holders.
 SysError examinePortTarget(std::string_view deviceName, PortTarget& target);
 
 // After opening: the descriptor is still the device examined, a terminal, and not this
@@ -43,10 +44,13 @@ bool isSerialLine(dev_t device, const std::string& ttyDrivers = "/proc/tty/drive
 // console=ttyS0): its messages, and a login that may start there, share the line.
 bool isSystemConsole(dev_t device, const std::string& sysfsRoot = "/sys");
 
-// Who uses the terminal `device` as a terminal: the sessions whose controlling terminal it is
-// (their leaders; the process seen where the leader is not), and this process where its
-// standard input, output or error is that terminal and no session is seen. Empty for a line
-// nobody uses as a terminal.
-std::vector<PortHolder> terminalUsers(dev_t device);
+// Unix98 pseudo-terminal slaves.
+bool isPseudoTerminalSlave(dev_t device);
+
+// Who uses the terminal `device` as a terminal, by the process table `processes`: the sessions
+// whose controlling terminal it is (their leaders; the process seen where the leader is not), and
+// this process where its standard input, output or error is that terminal and no session is seen.
+// Empty for a line nobody uses as a terminal.
+std::vector<PortHolder> terminalUsers(const std::vector<ProcessRecord>& processes, dev_t device);
 
 }  // namespace platform::posix

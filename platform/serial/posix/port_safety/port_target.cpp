@@ -48,11 +48,6 @@ std::optional<std::string> ttyDriverType(dev_t device, const std::string& ttyDri
   return std::string();
 }
 
-// Unix98 pseudo-terminal slaves: the kernel gives them majors 136 to 143 for good.
-bool isPseudoTerminalSlave(dev_t device) {
-  return ::major(device) >= 136 && ::major(device) <= 143;
-}
-
 // A tty of the device tree whose device is hardware bound to a driver; consoles, virtual
 // terminals, /dev/tty and every device of another class (memory, watchdogs) are not.
 bool isBoundTty(dev_t device, const std::string& sysfsRoot) {
@@ -80,6 +75,11 @@ bool isOurStandardStream(dev_t device) {
 
 }  // namespace
 
+// Unix98 pseudo-terminal slaves: the kernel gives them majors 136 to 143 for good.
+bool isPseudoTerminalSlave(dev_t device) {
+  return ::major(device) >= 136 && ::major(device) <= 143;
+}
+
 bool isSerialLine(dev_t device, const std::string& ttyDrivers, const std::string& sysfsRoot) {
   if (const std::optional<std::string> type = ttyDriverType(device, ttyDrivers))
     return isSerialDriverType(*type);
@@ -97,11 +97,10 @@ bool isSystemConsole(dev_t device, const std::string& sysfsRoot) {
   return false;
 }
 
-std::vector<PortHolder> terminalUsers(dev_t device) {
+std::vector<PortHolder> terminalUsers(const std::vector<ProcessRecord>& processes, dev_t device) {
   std::vector<PortHolder> users;
   std::vector<long> sessions;
-  const auto processes = currentProcesses();
-  for (const ProcessRecord& process : *processes) {
+  for (const ProcessRecord& process : processes) {
     if (!process.terminal || process.terminal->terminal != device) continue;
     const long session = process.terminal->session;
     if (std::find(sessions.begin(), sessions.end(), session) != sessions.end()) continue;
@@ -123,7 +122,6 @@ SysError examinePortTarget(std::string_view deviceName, PortTarget& target) {
   struct stat status {};
   if (::stat(resolved, &status) != 0) return static_cast<SysError>(errno);
   if (!S_ISCHR(status.st_mode) || !isSerialLine(status.st_rdev)) return kErrorNotSerialPort;
-  if (!terminalUsers(status.st_rdev).empty()) return kErrorNotSerialPort;
   if (isSystemConsole(status.st_rdev)) return kErrorSystemConsole;
   target.path = resolved;
   target.device = status.st_rdev;

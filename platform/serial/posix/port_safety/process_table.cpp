@@ -2,10 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <string_view>
 
 namespace platform::posix {
 
@@ -53,22 +52,27 @@ std::optional<ProcessTerminal> ownTerminal() {
   return readProcessTerminal("/proc/self/stat");  // kernels before 3.17
 }
 
-// Relative to the folder: a pass reads thousands of links, each a lookup of its own. Only the
-// link is read, never followed: a stat of a descriptor on a hung network file would stall.
-std::vector<DeviceLink> deviceLinks(long pid) {
-  std::vector<DeviceLink> links;
+// Relative to the folder: a pass looks at thousands of descriptors, each a lookup of its own.
+// Each is known by what it leads to, never by the text of its link: a chroot or a container
+// reaches the same device by a path of its own. One call each, with the kernel's cached
+// attributes (AT_STATX_DONT_SYNC): a descriptor on a hung network file must not stall us.
+std::vector<OpenDevice> openDevices(long pid) {
+  std::vector<OpenDevice> devices;
   const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
   DIR* fds = ::opendir(fdDir.c_str());
-  if (fds == nullptr) return links;  // gone, or not ours to see
+  if (fds == nullptr) return devices;  // gone, or not ours to see
   const int dir = ::dirfd(fds);
   while (const dirent* entry = ::readdir(fds)) {
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(dir, entry->d_name, target, sizeof target - 1);
-    const std::string_view link(target, length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (link.substr(0, 5) == "/dev/") links.push_back(DeviceLink{entry->d_name, std::string(link)});
+    if (entry->d_name[0] == '.') continue;
+    struct statx file {};
+    if (::statx(dir, entry->d_name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &file) != 0 ||
+        !S_ISCHR(file.stx_mode))
+      continue;
+    devices.push_back(OpenDevice{makedev(file.stx_dev_major, file.stx_dev_minor), file.stx_ino,
+                                 makedev(file.stx_rdev_major, file.stx_rdev_minor)});
   }
   ::closedir(fds);
-  return links;
+  return devices;
 }
 
 std::vector<ProcessRecord> readProcesses() {
@@ -84,7 +88,7 @@ std::vector<ProcessRecord> readProcesses() {
       records.push_back(ProcessRecord{pid, ownTerminal(), {}});
     } else {
       const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-      records.push_back(ProcessRecord{pid, readProcessTerminal(stat), deviceLinks(pid)});
+      records.push_back(ProcessRecord{pid, readProcessTerminal(stat), openDevices(pid)});
     }
   }
   ::closedir(proc);

@@ -105,7 +105,9 @@ LockFileState readLockFile(const std::string& lockPath) {
 }
 
 UucpLock::UucpLock(UucpLock&& other) noexcept
-    : path_(std::move(other.path_)), cleanupSlot_(other.cleanupSlot_) {
+    : path_(std::move(other.path_)),
+      cleanupSlot_(other.cleanupSlot_),
+      staleOwner_(other.staleOwner_) {
   other.path_.clear();
   other.cleanupSlot_ = -1;
 }
@@ -115,6 +117,7 @@ UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {
     release();
     path_ = std::move(other.path_);
     cleanupSlot_ = other.cleanupSlot_;
+    staleOwner_ = other.staleOwner_;
     other.path_.clear();
     other.cleanupSlot_ = -1;
   }
@@ -122,8 +125,9 @@ UucpLock& UucpLock::operator=(UucpLock&& other) noexcept {
 }
 
 SysError UucpLock::acquire(const std::string& lockDirectory, std::string_view devicePath,
-                           dev_t device) {
+                           dev_t device, const std::function<bool()>& inUse) {
   release();
+  staleOwner_ = 0;
   const std::vector<std::string> paths = uucpLockPaths(lockDirectory, devicePath, device);
   const std::string& path = paths.front();
   // A few rounds: another process may create or take over the file between our steps.
@@ -131,10 +135,15 @@ SysError UucpLock::acquire(const std::string& lockDirectory, std::string_view de
     // A stale file holds nothing, so it goes, unless another process has put a file of its own
     // there since we read it; one we may not remove leaves us without our own.
     const LockFileState named = readLockFile(path);
-    if (named.held || readLockFile(paths.back()).held) return EBUSY;
+    const LockFileState numbered = readLockFile(paths.back());
+    if (named.held || numbered.held) return EBUSY;
+    // A file whose PID is no process here still holds a line that a process has open: its owner
+    // may live in another PID namespace (a container sharing the lock directory).
+    if ((named.exists || numbered.exists) && inUse()) return EBUSY;
     struct stat now {};
     if (named.exists && ::lstat(path.c_str(), &now) == 0) {
       if (now.st_ino != named.inode) continue;
+      staleOwner_ = named.pid;
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) return kSuccess;
     }
     switch (createLockFile(lockDirectory, path)) {

@@ -19,16 +19,18 @@ struct ProcessTerminal {
   dev_t terminal = 0;
 };
 
-// A descriptor of another process that leads into /dev, as its link reads.
-struct DeviceLink {
-  std::string fd;  // the entry's name in /proc/PID/fd
-  std::string target;
+// A character device another process has open: the node it opened (file system and inode) and
+// the device behind it, whatever path the node has in that process's mount namespace or root.
+struct OpenDevice {
+  dev_t nodeFileSystem = 0;
+  ino_t nodeInode = 0;
+  dev_t device = 0;
 };
 
 struct ProcessRecord {
   long pid = 0;
   std::optional<ProcessTerminal> terminal;
-  std::vector<DeviceLink> devices;  // empty for this process: it never holds a port from us
+  std::vector<OpenDevice> devices;  // empty for this process: it never holds a port from us
 };
 
 // Every visible process, read in one pass over /proc that began after this call did, so nothing

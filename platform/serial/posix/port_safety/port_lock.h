@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,14 +47,19 @@ class UucpLock {
   UucpLock& operator=(const UucpLock&) = delete;
 
   // EBUSY when a lock file of the device (either form) is held: names a live process (this one
-  // included), or cannot be read or understood. A stale file is taken over. Where the directory
-  // cannot be written there is simply no lock file of ours.
-  SysError acquire(const std::string& lockDirectory, std::string_view devicePath, dev_t device);
+  // included), or cannot be read or understood. A stale file is taken over, unless `inUse`
+  // says a process has the line: its owner may live where its PID means nothing to us (another
+  // PID namespace). Where the directory cannot be written there is simply no lock file of ours.
+  SysError acquire(const std::string& lockDirectory, std::string_view devicePath, dev_t device,
+                   const std::function<bool()>& inUse);
   void release();
+  // The process, now gone, whose file this one replaced; 0 when there was none.
+  pid_t staleOwner() const { return staleOwner_; }
 
  private:
   std::string path_;      // empty: no lock file of ours
   int cleanupSlot_ = -1;  // where SIGINT and SIGTERM find it
+  pid_t staleOwner_ = 0;
 };
 
 // Takes the port for this open file description: flock, then TIOCEXCL. EBUSY when another

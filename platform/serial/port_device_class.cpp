@@ -54,6 +54,7 @@ std::vector<PortFact> portFacts(const PortIdentity& port) {
       {"manufacturer", "manufacturer", port.manufacturer},
       {"product", "product", port.product},
       {"serial number", "serial_number", port.serialNumber},
+      {"pci", "pci_id", port.pciId},
   };
   std::vector<PortFact> known;
   for (const PortFact& fact : all) {

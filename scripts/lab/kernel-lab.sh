@@ -2,9 +2,11 @@
 # The tool on real kernel drivers: Debian's own kernels boot in QEMU (TCG, no KVM) with two ISA
 # 16550 UARTs, a PCI card of four UARTs and an FTDI adapter on an xHCI controller, each wired to a
 # pseudo-terminal on this machine where the simulator serves a register at its own speed, a
-# silent line or an incorrect register. ttyS0 is the guest's console and goes to a file. The
-# guest runs scripts/lab/guest-init.sh and prints what it saw; this script unplugs and
-# plugs the adapter when the guest asks, and checks what it saw against the table below.
+# silent line or an incorrect register; inside the guest, the kernel's USB gadget drivers make a
+# CDC-ACM port and a generic USB serial port whose registers the guest serves itself. ttyS0 is
+# the guest's console and goes to a file. The guest runs scripts/lab/guest-init.sh and prints
+# what it saw; this script unplugs and plugs the FTDI adapter when the guest asks, and checks
+# what it saw against the table below.
 # Needs root the first time (packages, the kernel cache); later runs need no network.
 # Usage: bash scripts/lab/kernel-lab.sh [SERIES...]   (default: 6.1 6.12)
 set -euo pipefail
@@ -36,14 +38,19 @@ expectations=(
   "6.1/layout|the UART's device in sysfs as before the serial-base bus|^/sys/devices/pnp0/00:0[0-9]$"
   "6.12/layout|the UART's device on the serial-base bus (controller and port below it)|^/sys/devices/pnp0/00:0[0-9]/00:0[0-9]:0/00:0[0-9]:0\\.0$"
   "ports|placeholders hidden (ttyS3, ttyS8 on), the PCI card's ports and the adapter listed, the console listed|^ttyS0 ttyS1 ttyS2 ttyS4 ttyS5 ttyS6 ttyS7 ttyUSB0$"
-  "ports-long|the adapter's identity: driver ftdi_sio, USB id 0403:6001|\"driver\":\"ftdi_sio\",[^}]*\"name\":\"ttyUSB0\"[^}]*\"usb_id\":\"0403:6001\""
-  "ports-long|the PCI card's ports with their driver (8250_pci), right after ttyS2: no placeholder|\"name\":\"ttyS2\"\\},\\{\"driver\":\"serial\",\"name\":\"ttyS4\""
+  "ports-long|the adapter's identity: driver ftdi_sio, USB id 0403:6001, maker, product and serial|\"driver\":\"ftdi_sio\",\"manufacturer\":\"QEMU\",\"name\":\"ttyUSB0\",\"product\":\"QEMU USB SERIAL\",\"serial_number\":\"1-[0-9a-f:.]+-[0-9]+\",\"usb_id\":\"0403:6001\""
+  "ports-long|the PCI card's ports told from the mainboard's by the card's PCI id (QEMU's 1b36:0004), right after ttyS2: no placeholder|\"name\":\"ttyS2\"\\},\\{\"driver\":\"serial\",\"name\":\"ttyS4\",\"pci_id\":\"1b36:0004\"\\},\\{\"driver\":\"serial\",\"name\":\"ttyS5\",\"pci_id\":\"1b36:0004\"\\}"
   "console-alone|the console with no session on it (no getty there): refused as the system console|\"message\":\"the system console[^\"]*\"[^}]*\"port\":\"ttyS0\",\"reason\":\"not_serial_port\""
   "console-written-console-alone|... and never written to|^no$"
-  "console-scan|the console, the scenarios' controlling terminal, named: refused|\"outcome\":\"busy\",\"port\":\"ttyS0\""
+  "console-alone-settings|... its settings untouched|^same$"
+  "console-scan|the console, the scenarios' controlling terminal, named: refused as a terminal in use|\"message\":\"in use as a terminal by [0-9]+ \(sh\)\",\"outcome\":\"busy\",\"port\":\"ttyS0\",\"reason\":\"not_serial_port\""
   "console-written-console-scan|... and never written to|^no$"
-  "console-written-console-other-session|the console named by a tool in a session of its own (setsid): another session's terminal, never written to|^no$"
+  "console-scan-settings|... its settings untouched|^same$"
+  "console-other-session|the console named by a tool in a session of its own (setsid): refused as another session's terminal in use|\"message\":\"in use as a terminal by [0-9]+ \(sh\)\",\"outcome\":\"busy\",\"port\":\"ttyS0\",\"reason\":\"not_serial_port\""
+  "console-written-console-other-session|... never written to|^no$"
+  "console-other-session-settings|... its settings untouched|^same$"
   "console-written-scan-all|a scan of every listed port leaves the console alone|^no$"
+  "scan-all-settings|... its settings untouched|^same$"
   "scan-all|ISA UART ttyS1 at 9600|\"outcome\":\"found\",\"port\":\"ttyS1\",\"speed\":9600"
   "scan-all|ISA UART ttyS2 at 4800|\"outcome\":\"found\",\"port\":\"ttyS2\",\"speed\":4800"
   "scan-all|PCI port ttyS4 at 115200|\"outcome\":\"found\",\"port\":\"ttyS4\",\"speed\":115200"
@@ -70,11 +77,33 @@ expectations=(
   "lock-after|the lock file goes with the tool|^none$"
   "restore-close|the UART's line settings come back after a close|^same$"
   "restore-sigint|... and after Ctrl-C (SIGINT), with no lock file left|^status=130 lock=none same$"
-  "exchange-4800|an exchange at 4800 takes its line time (208 ms) and stays within the answer window (3.1 s)|^ms=(2[1-9][0-9]|[3-9][0-9]{2}|[12][0-9]{3}|30[0-9]{2}) .*\"outcome\":\"found\""
+  # QEMU's 16550 passes each byte on as soon as it is written, at any speed: the line time an
+  # exchange would show is the simulator's pacing, not the UART's, so only the window is checked.
+  "exchange-4800|an exchange at 4800 through a UART ends within the answer window (3.1 s)|^ms=([0-9]{1,3}|[12][0-9]{3}|30[0-9]{2}) .*\"outcome\":\"found\""
+  "acm-ports|the CDC-ACM port's identity: driver cdc_acm, the gadget's USB id, maker, product and serial|\"driver\":\"cdc_acm\",[^}]*\"manufacturer\":\"Lab Registers\",\"name\":\"ttyACM0\",\"product\":\"Register over CDC-ACM\",\"serial_number\":\"ACM-0001\",\"usb_id\":\"0525:a4a7\""
+  "acm-ports|... and that its line speed does not apply|\"driver\":\"cdc_acm\",\"line_speed_applies\":false,[^}]*\"name\":\"ttyACM0\""
+  "acm-scan|the register on the CDC-ACM port found, without a line speed, at the speed it reports (9600)|\"line_speed_applies\":false,\"outcome\":\"found\",\"port\":\"ttyACM0\",\"register_speed\":9600,\"speed\":null"
+  "acm-set-speed|its speed changed to 19200 and checked|\"ok\":true.*\"verified\":true"
+  "acm-set-speed-heard|... by 28h, 27h, 28h|^28h 27h 28h$"
+  "acm-rescan|the register found again, reporting 19200|\"line_speed_applies\":false,\"outcome\":\"found\",\"port\":\"ttyACM0\",\"register_speed\":19200,\"speed\":null"
+  "acm-unplug-scan|the CDC-ACM port unplugged (the gadget lets go of the bus) during a scan: the port failed, no lock file left|lock=none .*\"outcome\":\"busy\",\"port\":\"ttyACM0\",\"reason\":\"port_failed\""
+  "acm-unplug-scan|... within 2 s of the unplug|after_ms=1?[0-9]{1,3} "
+  "acm-unplug-scan-replug|plugged back in, the port comes back|^present$"
+  "acm-unplug-set-speed|unplugged during a speed change: the change failed, no lock file left|lock=none .*\"ok\":false.*\"reason\":\"port_failed\""
+  "acm-unplug-set-speed|... within 2 s of the unplug|after_ms=1?[0-9]{1,3} "
+  "acm-unplug-set-speed-replug|plugged back in, the port comes back|^present$"
+  "acm-replug-scan|the register found again, at the speed it kept (19200)|\"outcome\":\"found\",\"port\":\"ttyACM0\",\"register_speed\":19200"
+  "generic-ports|the generic port's identity: driver generic, the gadget's USB id, maker, product and serial|\"driver\":\"generic\",\"manufacturer\":\"Lab Registers\",\"name\":\"ttyUSB1\",\"product\":\"Register on a plain USB serial port\",\"serial_number\":\"GEN-0001\",\"usb_id\":\"0525:a4a6\""
+  "generic-scan|the register behind the port of one speed found at that speed (9600)|\"outcome\":\"found\",\"port\":\"ttyUSB1\",\"speed\":9600"
+  "generic-set-speed|a change to 19200, which the port does not take: refused before any 27h (exit 1)|^status=1 .*\"ok\":false.*\"reason\":\"target_speed_refused\""
+  "generic-set-speed-heard|... and no 27h reached the register|^27h=0 "
+  "generic-rescan|the register untouched: found again at 9600|\"outcome\":\"found\",\"port\":\"ttyUSB1\",\"speed\":9600"
   "done|the guest ran to its end|^$"
 )
 
 lab_build=build/default
+# Where a failed run's console logs stay after the run (everything else goes with it).
+kept_logs=$(realpath -m "${SPEEDCONF_LAB_LOGS:-$lab_build/kernel-lab-logs}")
 work=""
 pids=()
 # shellcheck disable=SC2317 # called by the trap
@@ -93,14 +122,17 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target speedconf-cli regsim >/dev/null
 work=$(mktemp -d /var/tmp/speedconf-lab.XXXXXX)
 
-# The part of the initramfs every kernel shares: busybox, the tool with its libraries, /init.
+# The part of the initramfs every kernel shares: busybox, the tool and the simulator (for the
+# registers on the USB gadget ports) with their libraries, /init.
 base=$work/base
 mkdir -p "$base/bin" "$base/lib/modules"
 cp /bin/busybox "$base/bin/busybox"
 ln -s busybox "$base/bin/sh"
-strip -o "$base/bin/speedconf-cli" "$lab_build/cli/speedconf-cli"
-for library in $(ldd "$lab_build/cli/speedconf-cli" | awk '/=> \// { print $3 } /^\t\/lib/ { print $1 }'); do
-  cp -L --parents "$library" "$base"
+for program in cli/speedconf-cli sim/regsim; do
+  strip -o "$base/bin/${program#*/}" "$lab_build/$program"
+  for library in $(ldd "$lab_build/$program" | awk '/=> \// { print $3 } /^\t\/lib/ { print $1 }'); do
+    cp -L --parents "$library" "$base"
+  done
 done
 install -m 755 scripts/lab/guest-init.sh "$base/init"
 
@@ -133,17 +165,20 @@ start_line() {
 }
 
 # observations LOG: the guest's "LAB key value" lines, then for each stretch between
-# "LAB-MARK begin NAME" and "... end NAME" whether the tool's request (its password) reached
-# the console: "console-written-NAME yes|no".
+# "LAB-MARK begin NAME" and "... end NAME" whether anything but the guest's own lines reached
+# the console: "console-written-NAME yes|no". The guest ends the tool's run with a line break
+# of its own and then says what the tool printed, so the stretch holds, byte for byte, an empty
+# line and then its "LAB NAME" line; a byte the tool wrote to the console lands before them.
 observations() {
   LC_ALL=C tr -d '\r' <"$1" | LC_ALL=C sed -n 's/^LAB \([^ ]*\) \{0,1\}/\1 /p'
   local name
   LC_ALL=C sed -n 's/^LAB-MARK begin \([^ \r]*\).*/\1/p' "$1" | while read -r name; do
-    if LC_ALL=C sed -n "/^LAB-MARK begin $name/,/^LAB-MARK end $name/p" "$1" | LC_ALL=C grep -aq 538164; then
-      echo "console-written-$name yes"
-    else
-      echo "console-written-$name no"
-    fi
+    LC_ALL=C awk -v name="$name" '
+      $0 == "LAB-MARK end " name "\r" { inside = 0 }
+      inside && ++n == 1 { clean = $0 == "\r" }
+      inside && n == 2 { clean = clean && index($0, "LAB " name) == 1 }
+      $0 == "LAB-MARK begin " name "\r" { inside = 1 }
+      END { print "console-written-" name, (clean && n >= 2 ? "no" : "yes") }' "$1"
   done
 }
 
@@ -192,6 +227,7 @@ run_kernel() {
   done
 
   local console=$work/console-$series.log monitor=$work/monitor-$series
+  rm -f "$kept_logs/console-$series.log" "$kept_logs/monitor-$series.log"
   mkfifo "$monitor.in" "$monitor.out"
   : >"$console"
   say "$series: booting $(cat "$kernel_dir/release") under TCG"
@@ -228,6 +264,11 @@ run_kernel() {
     LC_ALL=C tr -d '\r' <"$console" | cut -c1-400 | tail -n 60 >&2
     echo "kernel-lab: QEMU's monitor:" >&2
     LC_ALL=C tr -d '\r' <"$monitor.log" | tail -n 20 >&2
+    echo >&2
+    mkdir -p "$kept_logs"
+    cp "$console" "$kept_logs/console-$series.log"
+    cp "$monitor.log" "$kept_logs/monitor-$series.log"
+    echo "kernel-lab: the guest's whole console and QEMU's monitor are kept in $kept_logs/console-$series.log and $kept_logs/monitor-$series.log" >&2
     return 1
   fi
 }

@@ -6,8 +6,10 @@
 
 kernel_cache=${SPEEDCONF_CACHE:-/var/cache/speedconf}/kernels
 
-# The module files a guest loads (the 8250 drivers, PCI ones included, are built in).
-kernel_lab_modules=(xhci-pci ftdi_sio)
+# The module files a guest loads (the 8250 drivers, PCI ones included, are built in): the FTDI
+# adapter on xHCI, and the gadget functions (configfs, libcomposite and u_serial come with them)
+# that make a CDC-ACM port and a generic USB serial port on an emulated USB controller.
+kernel_lab_modules=(xhci-pci ftdi_sio dummy_hcd cdc-acm usb_f_acm usb_f_serial)
 
 # kernel_release META: the release that Debian's meta package META currently leads to
 # ("6.1.0-58-amd64"); empty when this machine's package lists do not know it.
@@ -58,7 +60,8 @@ kernel_download() {
 # (downloaded once) and prints the folder. False, with the reason, where it cannot be had.
 kernel_fetch() {
   local meta=$2 dir=$kernel_cache/$1
-  if [ -f "$dir/release" ]; then
+  # A cache made for another set of modules is made anew.
+  if [ -f "$dir/release" ] && [ "$(cat "$dir/wanted" 2>/dev/null)" = "${kernel_lab_modules[*]}" ]; then
     echo "$dir"
     return 0
   fi
@@ -68,7 +71,8 @@ kernel_fetch() {
   if release=$(kernel_download "$meta" "$work") &&
     mkdir -p "$work/root" "$work/cache/modules" &&
     dpkg-deb --fsys-tarfile "$work"/*.deb |
-    tar -x -C "$work/root" --wildcards './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/usb/*' &&
+    tar -x -C "$work/root" --wildcards './boot/vmlinuz-*' './lib/modules/*/kernel/drivers/usb/*' \
+      './lib/modules/*/kernel/fs/configfs/*' &&
     cp "$work/root/boot/vmlinuz-$release" "$work/cache/vmlinuz" &&
     modules=$(module_closure "$work/root/lib/modules/$release/kernel" "${kernel_lab_modules[@]}"); then
     made=0
@@ -82,6 +86,7 @@ kernel_fetch() {
       echo "${name%.xz}" >>"$work/cache/modules/load-order"
     done
     echo "$release" >"$work/cache/release"
+    echo "${kernel_lab_modules[*]}" >"$work/cache/wanted"
     if [ $made -eq 0 ]; then
       mkdir -p "$kernel_cache" && rm -rf "$dir" && mv "$work/cache" "$dir" || made=1
     fi

@@ -12,7 +12,7 @@ class StopWait {
  public:
   explicit StopWait(int stopEvent) : stopEvent_(stopEvent) {}
   bool until(Clock::time_point deadline) const;
-  bool stopped() const { return until(Clock::now()); }
+  bool stopped() const { return !until(Clock::now()); }
 
  private:
   int stopEvent_;

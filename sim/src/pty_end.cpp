@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/serial/posix/pseudo_terminal.h"
+#include "platform/serial/posix/termios_settings.h"
 
 namespace sim {
 
@@ -39,7 +40,14 @@ PtyEnd::PtyEnd(Opens opens) {
 
 PtyEnd::~PtyEnd() { vanish(); }
 
-bool PtyEnd::awaitOpen(int stopEvent) const {
+int PtyEnd::lineSpeed() const {
+  platform::LineSettings settings;
+  return platform::posix::readLineSettings(master_, settings) == platform::kSuccess
+             ? static_cast<int>(settings.baudRate)
+             : -1;
+}
+
+bool PtyEnd::awaitLine(int stopEvent) {
   if (opens_ < 0) return false;
   pollfd entries[2] = {{opens_, POLLIN, 0}, {stopEvent, POLLIN, 0}};
   while (poll(entries, 2, -1) < 0) {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
+#include "device_end.h"
 #include "line_clock.h"
-#include "platform/serial/posix/termios_settings.h"
 #include "pty_end.h"
 #include "register_logic.h"
 #include "sim/frames.h"
@@ -19,18 +19,17 @@ namespace {
 // Stray bytes a noisy line might carry; none of them starts, ends or rejects a frame.
 constexpr std::string_view kGarbage = "\x7F\x20\xFF\x02\x41\x10";
 
-// The speed the tool set on its end of the line; 0 when it cannot be read.
-int lineSpeed(int master) {
-  platform::LineSettings settings;
-  return platform::posix::readLineSettings(master, settings) == platform::kSuccess
-             ? static_cast<int>(settings.baudRate)
-             : 0;
-}
-
 }  // namespace
 
 SimulatedRegister::SimulatedRegister(RegisterConfig config)
-    : config_(std::move(config)), speed_(config_.speed), pty_(std::make_unique<PtyEnd>()) {
+    : SimulatedRegister(std::move(config), std::make_unique<PtyEnd>()) {}
+
+SimulatedRegister::SimulatedRegister(RegisterConfig config, const std::string& device,
+                                     int lineSpeed)
+    : SimulatedRegister(std::move(config), std::make_unique<DeviceEnd>(device, lineSpeed)) {}
+
+SimulatedRegister::SimulatedRegister(RegisterConfig config, std::unique_ptr<LineEnd> line)
+    : config_(std::move(config)), speed_(config_.speed), line_(std::move(line)) {
   stopEvent_ = eventfd(0, EFD_CLOEXEC);
   if (stopEvent_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   thread_ = std::thread([this] { serve(); });
@@ -43,35 +42,45 @@ SimulatedRegister::~SimulatedRegister() {
   ::close(stopEvent_);
 }
 
-const std::string& SimulatedRegister::portName() const { return pty_->name(); }
+const std::string& SimulatedRegister::portName() const { return line_->name(); }
 
 void SimulatedRegister::serve() {
+  // A line that hung up (a tool gone, a device unplugged, even mid-answer) is waited for: the
+  // register ends only when it is stopped or vanishes.
+  while (serveLine() && line_->awaitLine(stopEvent_)) {
+  }
+}
+
+bool SimulatedRegister::serveLine() {
   const StopWait wait(stopEvent_);
-  const int master = pty_->master();
   std::string pending;
   Clock::time_point frameStart{};
-  bool vanishOnNextRequest = false;
   for (;;) {
+    // A device that hung up is opened anew: the descriptor may change between requests.
+    const int master = line_->fd();
     pollfd entries[2] = {{master, POLLIN, 0}, {stopEvent_, POLLIN, 0}};
     if (poll(entries, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return false;
     }
-    if (entries[1].revents != 0) return;
-    if ((entries[0].revents & POLLIN) == 0) {
-      // Nobody has the port open: the register waits for the next tool, as on a real line.
-      if ((entries[0].revents & POLLHUP) != 0 && pty_->awaitOpen(stopEvent_)) continue;
-      return;
-    }
+    if (entries[1].revents != 0) return false;
+    // Nobody has the port open, or the device was unplugged: the register waits for its line,
+    // as on a real one.
+    if ((entries[0].revents & POLLIN) == 0) return (entries[0].revents & (POLLHUP | POLLERR)) != 0;
     char buffer[512];
     const ssize_t n = ::read(master, buffer, sizeof buffer);
+    // A line that hung up reads as its end (a device, unplugged) or fails (a pseudo-terminal
+    // nobody holds).
+    if (n == 0 || (n < 0 && errno == EIO)) return true;
     if (n <= 0) continue;
-    if (vanishOnNextRequest) {
-      pty_->vanish();
-      return;
+    if (vanishOnNextRequest_) {
+      line_->vanish();
+      return false;
     }
-    // At another speed the register hears only noise, and noise gets no answer.
-    if (lineSpeed(master) != speed_.load()) {
+    // At another speed the register hears only noise, and noise gets no answer; a line that is
+    // USB end to end has no speed.
+    const int heard = line_->lineSpeed();
+    if (heard != 0 && heard != speed_.load()) {
       pending.clear();
       continue;
     }
@@ -84,17 +93,18 @@ void SimulatedRegister::serve() {
       const FrameCheck check = takeRequest(pending, request);
       if (check == FrameCheck::Incomplete) break;
       const int speed = speed_.load();
-      const int pace = config_.lineTiming ? speed : 0;
+      const int pace = config_.lineTiming && heard != 0 ? speed : 0;
       // The request has fully arrived only after its bytes' time on the line.
       Clock::time_point answerAt = frameStart + config_.answerDelay;
       if (pace > 0) answerAt += byteTime(speed) * static_cast<long>(before - pending.size());
       frameStart = Clock::now();
-      if (!wait.until(answerAt)) return;
+      if (!wait.until(answerAt)) return false;
       if (check == FrameCheck::Bad) {
-        if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return;
+        if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return !wait.stopped();
         continue;
       }
 
+      if (config_.onRequest) config_.onRequest(request.command);
       const bool faulty = config_.faultCommand < 0 || config_.faultCommand == request.command;
       const Fault fault = faulty ? config_.fault : Fault::None;
       Reply reply = fault == Fault::ErrorCode ? Reply{config_.errorCode, {}, 0}
@@ -105,29 +115,29 @@ void SimulatedRegister::serve() {
         case Fault::Silent:
           continue;
         case Fault::Nak:
-          if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return;
+          if (!sendPaced(master, std::string_view(&kNak, 1), pace, wait)) return !wait.stopped();
           continue;
         case Fault::SynBeforeAnswer:
           for (const auto end = Clock::now() + config_.synDuration; Clock::now() < end;) {
-            if (!sendPaced(master, std::string_view(&kSyn, 1), pace, wait)) return;
-            if (!wait.until(std::min(end, Clock::now() + config_.synPeriod))) return;
+            if (!sendPaced(master, std::string_view(&kSyn, 1), pace, wait)) return !wait.stopped();
+            if (!wait.until(std::min(end, Clock::now() + config_.synPeriod))) return false;
           }
           break;
         case Fault::GarbageBeforeFrame:
-          if (!sendPaced(master, kGarbage, pace, wait)) return;
+          if (!sendPaced(master, kGarbage, pace, wait)) return !wait.stopped();
           break;
         case Fault::SlowAnswer:
-          if (!wait.until(Clock::now() + config_.slowDelay)) return;
+          if (!wait.until(Clock::now() + config_.slowDelay)) return false;
           break;
         case Fault::VanishMidAnswer:
           sendPaced(master, std::string_view(answer).substr(0, answer.size() / 2), pace, wait);
-          pty_->vanish();
-          return;
+          line_->vanish();
+          return false;
         default:
           break;
       }
-      if (!sendPaced(master, answer, pace, wait)) return;
-      vanishOnNextRequest = fault == Fault::VanishAfterAnswer;
+      if (!sendPaced(master, answer, pace, wait)) return !wait.stopped();
+      vanishOnNextRequest_ = fault == Fault::VanishAfterAnswer;
       // The new speed holds from after the answer, which went out at the old one.
       if (reply.newSpeed != 0 && fault != Fault::KeepsOldSpeed) speed_.store(reply.newSpeed);
     }

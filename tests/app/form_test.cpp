@@ -161,7 +161,7 @@ class FormTest : public QObject {
      public:
       IdentifiedPorts() : MemoryPortDeviceClass({"ttyS0", "ttyUSB0"}) {}
       platform::PortIdentity identify(const std::string& portName) override {
-        if (portName == "ttyS0") return {portName, "", "serial", "", "", "", "", "", "", ""};
+        if (portName == "ttyS0") return {portName, "", "serial", "", "", "", "", "", "", "", ""};
         return {portName,
                 "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
                 "ftdi_sio",
@@ -170,6 +170,7 @@ class FormTest : public QObject {
                 "FTDI",
                 "FT232R USB UART",
                 "A50285BI",
+                "",
                 "",
                 ""};
       }

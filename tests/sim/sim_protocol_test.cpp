@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cstdint>
+
+#include "line_clock.h"
 #include "register_logic.h"
 #include "sim/frames.h"
 
@@ -105,5 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"NotANumber", 0x27, "538164;38400;7;00G1;03;1AB;11;09;", "0303", "", 0},
         ReplyCase{"UnknownCommand", 0x99, "538164;", "0002", "", 0}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A register whose send failed asks whether it is being stopped: only then does it end, else it
+// waits for its line to come back.
+TEST(StopWait, TellsWhetherTheRegisterIsBeingStopped) {
+  const int event = eventfd(0, EFD_CLOEXEC);
+  ASSERT_GE(event, 0);
+  const sim::StopWait wait(event);
+  EXPECT_FALSE(wait.stopped());
+  EXPECT_TRUE(wait.until(sim::Clock::now()));
+  const std::uint64_t one = 1;
+  ASSERT_EQ(::write(event, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  EXPECT_TRUE(wait.stopped());
+  EXPECT_FALSE(wait.until(sim::Clock::now() + std::chrono::seconds(5)));
+  ::close(event);
+}
 
 }  // namespace

@@ -43,6 +43,22 @@ void readUsbAttributes(const std::string& devicesRoot, std::string device, PortI
   }
 }
 
+// PCI cards: the vendor and device of the PCI function the UART sits on, which tells a card's
+// ports from the mainboard's (the 8250 driver of either is named "serial").
+std::string pciIdAbove(const std::string& devicesRoot, std::string device) {
+  for (; device.size() > devicesRoot.size(); device = parentOf(device)) {
+    std::string subsystem;
+    if (sysfs::resolve(device + "/subsystem", subsystem) != kSuccess ||
+        sysfs::baseName(subsystem) != "pci") {
+      continue;
+    }
+    const auto hex = [](std::string id) { return id.starts_with("0x") ? id.substr(2) : id; };
+    return hex(sysfs::readLine(device + "/vendor")) + ":" +
+           hex(sysfs::readLine(device + "/device"));
+  }
+  return {};
+}
+
 // The first link of <devRoot>/serial/by-id, in name order, that leads to `devicePath`.
 std::string byIdName(const std::string& devRoot, const std::string& devicePath) {
   const std::string folder = devRoot + "/serial/by-id";
@@ -76,6 +92,8 @@ PortIdentity SysfsPortDeviceClass::identify(const std::string& portName) {
   }
   identity.driver = hardwareDriver(devicesRoot, device);
   readUsbAttributes(devicesRoot, device, identity);
+  // A USB adapter's controller may sit on PCI too: that is the controller's id, not the port's.
+  if (identity.vendorId.empty()) identity.pciId = pciIdAbove(devicesRoot, device);
   return identity;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sim {
@@ -41,6 +42,8 @@ struct RegisterConfig {
   std::chrono::milliseconds slowDelay{700};
   // Paces requests and answers at the line's byte rate, as a real line would.
   bool lineTiming = true;
+  // Told of each well-formed request's command as it arrives, on the register's thread.
+  std::function<void(std::uint8_t command)> onRequest;
 
   static std::array<std::string, 11> defaultIdentity();
 };

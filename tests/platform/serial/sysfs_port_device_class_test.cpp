@@ -134,10 +134,14 @@ TEST(SysfsPortDeviceClass, ListsThePortsOfEachLayout) {
 }
 
 // What a port is, from the same tree: the driver of the hardware (not the serial-base
-// bus's own), the USB device's attributes, the by-id name.
+// bus's own), the USB device's attributes, a PCI card's id, the by-id name.
 TEST(SysfsPortDeviceClass, IdentifiesAPortByWhatTheTreeSays) {
   FakeSysfs sysfs;
   sysfs.serialBasePort("ttyS0", "pnp0/00:00", "pnp", "serial", "00:00:0", 0, 4);
+  sysfs.pciDevice("pci0000:00/0000:00:02.0", "0x1b36", "0x0004");
+  sysfs.serialBasePort("ttyS4", "pci0000:00/0000:00:02.0", "pci", "serial", "0000:00:02.0:0", 0, 4);
+  // The adapter's xHCI controller is a PCI function too, whose id is not the adapter's.
+  sysfs.pciDevice("pci0000:00", "0x1033", "0x0194");
   sysfs.usbDevice("pci0000:00/usb1/1-1", "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI");
   sysfs.usbSerial("ttyUSB0", "pci0000:00/usb1/1-1", "ftdi_sio");
   sysfs.byId("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
@@ -147,13 +151,15 @@ TEST(SysfsPortDeviceClass, IdentifiesAPortByWhatTheTreeSays) {
 
   const auto identity = [](std::string name, std::string byId, std::string driver,
                            std::string vendor, std::string product, std::string manufacturer,
-                           std::string productName, std::string serial) {
-    return platform::PortIdentity{name,         byId,        driver, vendor, product,
-                                  manufacturer, productName, serial, "",     ""};
+                           std::string productName, std::string serial, std::string pciId = "") {
+    return platform::PortIdentity{name,        byId,   driver, vendor, product, manufacturer,
+                                  productName, serial, "",     "",     pciId};
   };
   const std::string byId =
       sysfs.devRoot() + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
   EXPECT_EQ(ports.identify("ttyS0"), identity("ttyS0", "", "serial", "", "", "", "", ""));
+  EXPECT_EQ(ports.identify("ttyS4"),
+            identity("ttyS4", "", "serial", "", "", "", "", "", "1b36:0004"));
   EXPECT_EQ(ports.identify("ttyUSB0"), identity("ttyUSB0", byId, "ftdi_sio", "0403", "6001", "FTDI",
                                                 "FT232R USB UART", "A50285BI"));
   EXPECT_EQ(ports.identify("ttyACM0"),

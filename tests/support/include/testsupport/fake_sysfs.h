@@ -79,6 +79,17 @@ class FakeSysfs {
     if (!serial.empty()) std::ofstream(device / "serial") << serial << "\n";
   }
 
+  // A PCI function at devices/<pciPath> with its vendor and device ("0x1b36") and its bus.
+  void pciDevice(const std::string& pciPath, const std::string& vendor, const std::string& device) {
+    const fs::path dir = root_ / "devices" / pciPath;
+    fs::create_directories(dir);
+    fs::create_directories(root_ / "bus/pci");
+    std::ofstream(dir / "vendor") << vendor << "\n";
+    std::ofstream(dir / "device") << device << "\n";
+    if (!fs::exists(dir / "subsystem"))
+      fs::create_directory_symlink(root_ / "bus/pci", dir / "subsystem");
+  }
+
   // A USB serial adapter (ftdi_sio, pl2303, ch341, cp210x): the driver takes the interface and
   // makes a port device of the usb-serial bus below it.
   void usbSerial(const std::string& name, const std::string& usbPath, const std::string& driver) {

@@ -47,6 +47,7 @@ struct PortIdentity {
   std::string serialNumber;
   std::string friendlyName;  // Windows: the name the device manager shows
   std::string hardwareId;    // Windows: the device's first hardware id
+  std::string pciId;         // a PCI card's vendor:device ("1b36:0004"); mainboard ports have none
   friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
 };
 

@@ -90,8 +90,9 @@ TEST_F(RegisterOnDevice, AnswersAtAnyLineSpeedKeepsItsOwnAndTellsEachRequest) {
 
   EXPECT_NE(ask(0x21, 0x28, "538164;").find("0000;9600;"), std::string::npos);
   EXPECT_NE(ask(0x22, 0x27, "538164;19200;1;1A;2;0;10;5;").find("0000;"), std::string::npos);
-  EXPECT_EQ(reg.currentSpeed(), 19200);
+  // It takes the new speed after its answer has gone: the next answer comes after the switch.
   EXPECT_NE(ask(0x23, 0x28, "538164;").find("0000;19200;"), std::string::npos);
+  EXPECT_EQ(reg.currentSpeed(), 19200);
   const std::lock_guard lock(mutex);
   EXPECT_EQ(heard, (std::vector<int>{0x28, 0x27, 0x28}));
 }

@@ -97,13 +97,3 @@ BENCHMARK(BM_ScanSilentPortsSequential)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // 1024 ports take the simulator's side and the scan's: more than the usual soft limit.
-  platform::raiseOpenFileLimit();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

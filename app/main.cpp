@@ -9,6 +9,7 @@
 #include "application.h"
 #include "demo_mode.h"
 #include "display_check.h"
+#include "line_notices.h"
 #include "link/register_link.h"
 #include "link/run_sequence.h"
 #include "message_box.h"
@@ -117,12 +118,21 @@ int main(int argc, char** argv) {
             : trace::PasswordInTrace::Masked,
         showTraceFailure);
     if (lineTrace) reglink::defaultLink().setLineObserver(&lineTrace->observer());
+    app::gatherLineNotices(lineTrace
+                               ? app::LineNoticeListener([&lineTrace](const std::string& port,
+                                                                      const std::string& text) {
+                                   lineTrace->notice(port, text);
+                                 })
+                               : app::LineNoticeListener());
+#else
+    app::gatherLineNotices({});
 #endif
     const auto window = std::make_unique<TForm1>();
     Form1 = window.get();
     window->show();
     TApplication::exec();
     Form1 = nullptr;
+    app::stopGatheringLineNotices();
     reglink::defaultLink().setLineObserver(nullptr);  // the link outlives the trace
   } catch (const std::exception& error) {
     TApplication::ShowException(error);

@@ -5,6 +5,7 @@
 #include "engine/line_speed.h"
 #include "engine/port_search.h"
 #include "engine/window_texts.h"
+#include "line_notices.h"
 #include "message_box.h"
 #include "register_entry.h"
 #include "text_edge.h"
@@ -20,6 +21,7 @@ void TForm1::Button2Click(QObject*) {
     bool& searching;
     ~SearchEnd() { searching = false; }
   } searchEnd{searching_};
+  app::LineNoticesShown notices(this);
 
   CurrentRegister = nullptr;  // its entry goes now
   ui->ListBox2->clear();
@@ -38,7 +40,10 @@ void TForm1::Button2Click(QObject*) {
       if (!ports.item(row)->isSelected()) continue;
       ports.item(row)->setSelected(false);
     }
-    if (searchPort(row) == PortOutcome::WindowClosed) return;
+    if (searchPort(row) == PortOutcome::WindowClosed) {
+      notices.dismiss();
+      return;
+    }
   }
 
   if (ports.count() > 0) ports.item(ports.count() - 1)->setSelected(false);

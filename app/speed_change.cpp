@@ -1,6 +1,7 @@
 #include "engine/speed_change.h"
 
 #include "Unit1.h"
+#include "line_notices.h"
 #include "message_box.h"
 #include "register_entry.h"
 #include "text_edge.h"
@@ -12,6 +13,7 @@ void TForm1::Button4Click(QObject*) {
   FPList* record = app::RegisterEntry::recordOf(entry);
   if (record == nullptr) return;
   CurrentRegister = record;
+  const app::LineNoticesShown notices(this);
 
   // The port is the one in Edit1, whatever the user typed there; the speed is the record's.
   const engine::SpeedChangeRequest request{app::toCp1251(ui->Edit1->text()), record->Speed,

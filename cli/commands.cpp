@@ -14,6 +14,7 @@
 #include "engine/port_scan.h"
 #include "engine/send_rules.h"
 #include "engine/speed_change.h"
+#include "platform/serial/line_notice.h"
 #include "platform/serial/memory_port_device_class.h"
 #include "platform/serial/port_device_class.h"
 #include "platform/serial/port_open_failure.h"
@@ -98,6 +99,13 @@ void Commands::startTrace() {
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
+  // What a close could not undo belongs in the trace beside the bytes, not only on the terminal.
+  platform::setLineNoticeSink(
+      [this](const std::string& port, const std::string& text) { trace_->notice(port, text); });
+}
+
+Commands::~Commands() {
+  if (trace_) platform::setLineNoticeSink({});
 }
 
 int Commands::withTraceChecked(int status) {

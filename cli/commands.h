@@ -36,6 +36,9 @@ class Commands {
     startTrace();
     if (options_.demo) demo_ = startDemoRegisters();
   }
+  ~Commands();
+  Commands(const Commands&) = delete;
+  Commands& operator=(const Commands&) = delete;
 
   int ports(bool identities);
   int scan(const std::vector<std::string>& arguments, bool sequential);

@@ -24,11 +24,8 @@ void setLineNoticeSink(LineNoticeSink sink) {
 
 void sayLineNotice(const std::string& port, const std::string& text) {
   const std::lock_guard lock(sinkMutex);
-  if (currentSink) {
-    currentSink(port, text);
-  } else {
-    sayOnStandardError(port, text);
-  }
+  sayOnStandardError(port, text);
+  if (currentSink) currentSink(port, text);
 }
 
 }  // namespace platform

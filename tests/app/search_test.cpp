@@ -7,9 +7,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <thread>
 #include <utility>
 
 #include "application.h"
+#include "line_notices.h"
+#include "platform/serial/line_notice.h"
 #include "platform/text/cp1251.h"
 #include "window_fixture.h"
 
@@ -233,6 +236,34 @@ class SearchTest : public QObject {
     QVERIFY(second.requests().empty());
     QVERIFY(!first.isOpen());
     QVERIFY(w.messages.texts().isEmpty());
+  }
+
+  // What the system says about ports outside any call's result (here at each open, from another
+  // thread as a parallel scan's would) goes to the trace as it comes and to the user in one box
+  // once the search is over, not one box a port in the middle of it.
+  void noticesAboutPortsAreShownOnceTheSearchIsOver() {
+    Window w;
+    apptest::giveDefaultAnswers(w.ports.add("p1", 9600), "p1");
+    w.ports.add("p2", 9600);
+    w.listPorts({"p1", "p2"});
+    QStringList traced;
+    app::gatherLineNotices([&](const std::string& port, const std::string& text) {
+      traced << QString::fromStdString(port + ": " + text);
+    });
+    w.ports.onOpen = [&](const std::string& port) {
+      if (port == "p2") return;
+      std::thread([&] {
+        platform::sayLineNotice("/dev/" + port, "a leftover flag cleared");
+      }).join();
+    };
+    w.click("Button2");
+    app::stopGatheringLineNotices();
+
+    QCOMPARE(traced, QStringList({"/dev/p1: a leftover flag cleared",
+                                  "/dev/p1: a leftover flag cleared"}));  // 4800, 9600
+    QCOMPARE(w.messages.texts(),
+             QStringList({"Успешно!", "Сообщения системы о портах:\n" + traced.join(u'\n')}));
+    QCOMPARE(w.messages.boxes[1].kind, app::BoxKind::Error);
   }
 };
 

@@ -387,16 +387,21 @@ TEST(CommandLine, SpeedChangeThatIsRefusedFailsWithTheWindowsMessage) {
   }
 }
 
+// The environment of a run on a driver that takes `speed` only. An instrumented tool would refuse
+// a library preloaded ahead of its sanitizer's.
+std::string onlySpeedDriver(int speed) {
+  return std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 ") +
+         "LD_PRELOAD=" + SPEEDCONF_ONLY_SPEED_SHIM +
+         " SPEEDCONF_SHIM_SPEED=" + std::to_string(speed) + " ";
+}
+
 // A port whose driver takes one speed only: the register is never moved to a speed the port
 // cannot reach, whether the driver refuses the speed or answers success and keeps its own.
 TEST(CommandLine, SetSpeedSendsNo27hWhereThePortDoesNotTakeTheNewSpeed) {
   for (const char* keeps : {"", "SPEEDCONF_SHIM_KEEPS=1 "}) {
     SCOPED_TRACE(keeps);
     sim::SimulatedRegister reg(registerAt(38400, "MODEL-384"));
-    // An instrumented tool would refuse a library preloaded ahead of its sanitizer's.
-    const std::string driver =
-        std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 ") +
-        "LD_PRELOAD=" + SPEEDCONF_ONLY_SPEED_SHIM + " SPEEDCONF_SHIM_SPEED=38400 " + keeps;
+    const std::string driver = onlySpeedDriver(38400) + keeps;
     const std::vector<std::string> args = {"set-speed", reg.portName(), "--speed",
                                            "38400",     "--to",         "19200"};
     std::vector<std::string> jsonArgs = args;
@@ -417,6 +422,35 @@ TEST(CommandLine, SetSpeedSendsNo27hWhereThePortDoesNotTakeTheNewSpeed) {
         << text.err;
     EXPECT_EQ(reg.currentSpeed(), 38400);
   }
+}
+
+// A driver that will not take back the settings the line had before (here the pseudo-terminal's
+// 38400, on a driver of 9600 only): the user hears of it on standard error, and the trace holds it
+// beside the bytes, under the port's name and the speed the line was left at.
+TEST(CommandLine, SettingsNotGivenBackAreSaidAndTraced) {
+  sim::SimulatedRegister reg(registerAt(9600, "MODEL-96"));
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("speedconf-cli-notice-" + std::to_string(::getpid()) + ".jsonl");
+  std::filesystem::remove(file);
+
+  const CliRun info =
+      runCli({"info", reg.portName(), "--speed", "9600", "--trace-file", file.string()},
+             onlySpeedDriver(9600));
+
+  EXPECT_EQ(info.status, 0) << info.err;
+  const std::string said = "the line's settings could not be given back: ";
+  EXPECT_EQ(countLines(info.err, said), 1u) << info.err;
+  std::vector<nlohmann::json> notices;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    const auto record = nlohmann::json::parse(line);
+    if (record["event"] == "notice") notices.push_back(record);
+  }
+  std::filesystem::remove(file);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]["port"], reg.portName());
+  EXPECT_EQ(notices[0]["speed"], 9600);
+  EXPECT_EQ(notices[0]["text"].get<std::string>().rfind(said, 0), 0u) << notices[0];
 }
 
 // A register answers 28h after the first run gave up; the second run, right after it, must not

@@ -80,6 +80,7 @@ RecordedLine readRecordedLine(std::istream& trace) {
     if (text.empty()) continue;
     const std::optional<trace::TraceRecord> record = trace::fromJsonLine(text);
     if (!record) throw std::runtime_error(lineError(number, "not a trace record"));
+    if (record->event == trace::TraceEvent::Notice) continue;  // nothing the line carried
     const std::optional<microseconds> at = timeOf(record->time);
     // A file that holds two runs (the trace is appended to) would replay neither faithfully.
     const auto [previous, first] = latest.try_emplace(record->port, at.value_or(microseconds{0}));

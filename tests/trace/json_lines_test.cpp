@@ -43,8 +43,12 @@ TEST(JsonLines, EveryKindOfRecordReadsBackAsWritten) {
   TraceRecord masked = sent;
   masked.bytes = "\x01\x2B\x21\x80******;\x05";
   masked.masked = true;
+  TraceRecord notice = open;
+  notice.speed = 0;
+  notice.event = TraceEvent::Notice;
+  notice.text = "the line's settings could not be given back: Invalid argument";
 
-  for (const TraceRecord& record : {open, sent, received, exchangeRecord(), masked}) {
+  for (const TraceRecord& record : {open, sent, received, exchangeRecord(), masked, notice}) {
     const std::string line = toJsonLine(record);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(fromJsonLine(line), record) << line;
@@ -72,6 +76,7 @@ TEST(JsonLines, WhatIsNoRecordIsRefused) {
       R"({"time":"t","port":"p","speed":1,"event":"sent","hex":"01,02"})",
       R"({"time":"t","port":"p","speed":1,"event":"received","hex":"GG"})",
       R"({"time":"t","port":"p","speed":1,"event":"exchange","command":128})",  // cut short
+      R"({"time":"t","port":"p","speed":0,"event":"notice"})",                  // no text
   };
   for (const char* line : lines) EXPECT_FALSE(fromJsonLine(line)) << line;
 }

@@ -124,6 +124,33 @@ TEST(LineTrace, RecordsAnExchangeWithSynBeatsAndTheAnswerDecoded) {
   EXPECT_EQ(exchange.synCount, 2u);
 }
 
+// A notice from below the link follows the bytes that came before it. At close it is of the
+// thread's own link: named as the link names the port, at the speed the line was left at.
+TEST(LineTrace, ANoticeComesAfterTheBytesBeforeItUnderTheLinksName) {
+  RecordList list;
+  LineTrace trace({&list}, {Clock::now(), std::chrono::system_clock::now()});
+  trace.opened("pts/3", 9600, Clock::now());
+  receive(trace, "\x16", Clock::now());
+  trace.notice("/dev/pts/3", "the line's settings could not be given back: Invalid argument");
+  trace.notice("/dev/pts/4", "cleared the exclusive flag left by process 12");
+
+  ASSERT_EQ(list.records.size(), 4u);
+  EXPECT_EQ(list.records[1].event, TraceEvent::Received);
+  const struct {
+    const char* port;
+    int speed;
+    const char* text;
+  } said[] = {{"pts/3", 9600, "the line's settings could not be given back: Invalid argument"},
+              {"/dev/pts/4", 0, "cleared the exclusive flag left by process 12"}};
+  for (std::size_t i = 0; i < std::size(said); ++i) {
+    const TraceRecord& notice = list.records[2 + i];
+    EXPECT_EQ(notice.event, TraceEvent::Notice);
+    EXPECT_EQ(notice.port, said[i].port);
+    EXPECT_EQ(notice.speed, said[i].speed);
+    EXPECT_EQ(notice.text, said[i].text);
+  }
+}
+
 TEST(LineTrace, ReceivedBytesFormRunsByKindGapAndSize) {
   struct Case {
     const char* name;

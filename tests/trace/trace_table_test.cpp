@@ -37,6 +37,9 @@ TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
   silent.end = "silence";
   TraceRecord masked = at("2026-12-12T12:00:00.002500Z", TraceEvent::Sent, "\x01\x2B\x21\x80**;");
   masked.masked = true;
+  TraceRecord notice = at("2026-12-12T12:00:03.000000Z", TraceEvent::Notice);
+  notice.speed = 0;
+  notice.text = "our lock file could not be removed: Read-only file system";
 
   const struct {
     TraceRecord record;
@@ -58,6 +61,9 @@ TEST(TraceTable, RowsShowTimePortSpeedAndWhatHappened) {
        "12:00:02.000  pts/3       9600  ==    Команда 80h: Получение диагностической информации"
        " | no answer, silence"},
       {masked, "12:00:00.002  pts/3       9600  ->    01 2B 21 80 2A 2A 3B  (password masked)"},
+      {notice,
+       "12:00:03.000  pts/3             !!    our lock file could not be removed: Read-only file"
+       " system"},
   };
   for (const auto& c : cases) EXPECT_EQ(tableRow(c.record), c.row);
 }

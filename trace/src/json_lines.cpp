@@ -13,11 +13,12 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::pair<TraceEvent, std::string_view>, 4> kEventNames = {{
+constexpr std::array<std::pair<TraceEvent, std::string_view>, 5> kEventNames = {{
     {TraceEvent::Open, "open"},
     {TraceEvent::Sent, "sent"},
     {TraceEvent::Received, "received"},
     {TraceEvent::Exchange, "exchange"},
+    {TraceEvent::Notice, "notice"},
 }};
 
 std::optional<TraceEvent> eventNamed(std::string_view name) {
@@ -93,6 +94,9 @@ std::string toJsonLine(const TraceRecord& record) {
       line["fields"] = record.fields;
       line["syn"] = record.synCount;
       break;
+    case TraceEvent::Notice:
+      line["text"] = record.text;
+      break;
   }
   if (record.masked) line["masked"] = true;
   return line.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -126,6 +130,8 @@ std::optional<TraceRecord> fromJsonLine(std::string_view text) {
       record.end = line.at("end").get<std::string>();
       record.code = line.at("code").get<std::string>();
       record.fields = line.at("fields").get<std::vector<std::string>>();
+    } else if (record.event == TraceEvent::Notice) {
+      record.text = line.at("text").get<std::string>();
     }
     record.masked = line.value("masked", false);
     return record;

@@ -171,4 +171,20 @@ void LineTrace::exchangeDone(const reglink::TCommandResult& result, Clock::time_
   write(exchange);
 }
 
+void LineTrace::notice(const std::string& port, const std::string& text) {
+  const std::lock_guard lock(mutex_);
+  LinkLine& link = line();
+  flushRun(link);  // the bytes that came before it stay before it
+  // At close the thread's link is on that very device: the notice takes the link's name for it,
+  // as its other records have, and the speed the line was left at.
+  const bool ofThisLink =
+      !link.port.empty() && (port == link.port || port.ends_with("/" + link.port));
+  LinkLine about;
+  about.port = ofThisLink ? link.port : port;
+  about.speed = ofThisLink ? link.speed : 0;
+  TraceRecord said = record(about, TraceEvent::Notice, Clock::now());
+  said.text = text;
+  write(said);
+}
+
 }  // namespace trace

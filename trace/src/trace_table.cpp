@@ -58,7 +58,8 @@ std::string hexBytes(std::string_view bytes) {
 }
 
 std::string tableRow(const TraceRecord& record) {
-  std::string speed = std::to_string(record.speed);
+  // A notice about no link's line has no speed.
+  const std::string speed = record.speed == 0 ? std::string() : std::to_string(record.speed);
   std::string row = padded(timeOfDay(record.time), 14) + padded(record.port, 10) +
                     std::string(speed.size() < 6 ? 6 - speed.size() : 0, ' ') + speed + "  ";
   const std::string masked = record.masked ? "  (password masked)" : "";
@@ -71,6 +72,8 @@ std::string tableRow(const TraceRecord& record) {
       return row + "<-    " + hexBytes(record.bytes) + receivedNote(record.bytes) + masked;
     case TraceEvent::Exchange:
       return row + "==    " + exchangeText(record) + masked;
+    case TraceEvent::Notice:
+      return row + "!!    " + record.text;
   }
   return row;
 }

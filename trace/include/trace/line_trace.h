@@ -41,6 +41,11 @@ class LineTrace : public reglink::LineObserver {
   void received(std::uint8_t byte, Clock::time_point at) override;
   void exchangeDone(const reglink::TCommandResult& result, Clock::time_point at) override;
 
+  // A notice about `port` (its device's path) from below the link, such as settings that could
+  // not be given back at close. It is named as the thread's link names it, with its speed, where
+  // it is that link's device; otherwise by its path, with no speed (0). Any thread.
+  void notice(const std::string& port, const std::string& text);
+
  private:
   struct LinkLine {
     std::string port;

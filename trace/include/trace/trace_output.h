@@ -26,6 +26,7 @@ class TraceOutput {
   explicit TraceOutput(TraceSettings settings);
 
   reglink::LineObserver& observer() { return *lineTrace_; }
+  void notice(const std::string& port, const std::string& text) { lineTrace_->notice(port, text); }
 
   // Why the file stopped taking records, or empty when none was lost.
   std::string writeFailure() const { return file_ ? file_->failure() : std::string(); }

@@ -11,6 +11,7 @@ enum class TraceEvent {
   Sent,      // bytes the link wrote
   Received,  // bytes that arrived together (see LineTrace)
   Exchange,  // an exchange ended: the command and what the answer carried
+  Notice,    // what the system could not undo on a port, or did to it unasked (`text`)
 };
 
 // One line of a trace. Texts are UTF-8; the line's bytes are kept as they were.
@@ -31,6 +32,9 @@ struct TraceRecord {
   std::string outcome;
   std::string end;  // how the wait ended: "answered", "silence", "never quiet", ...
   std::uint32_t synCount = 0;
+
+  // Notice: one line for a person, such as "the line's settings could not be given back: ..."
+  std::string text;
 
   // The register's password was replaced by '*' in the bytes or the code (see PasswordInTrace).
   bool masked = false;

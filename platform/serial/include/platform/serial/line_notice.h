@@ -11,8 +11,9 @@ namespace platform {
 // `port` is the device's path.
 using LineNoticeSink = std::function<void(const std::string& port, const std::string& text)>;
 
-// Where notices go; an empty sink puts back the default: one line on standard error,
-// "PORT: TEXT". Set it before ports are opened; notices may come from any thread.
+// Every notice is one line on standard error, "PORT: TEXT", and is also given to the sink set
+// here (a trace, the window; empty for none). Set it before ports are opened and clear it before
+// what it refers to goes; notices may come from any thread.
 void setLineNoticeSink(LineNoticeSink sink);
 
 void sayLineNotice(const std::string& port, const std::string& text);

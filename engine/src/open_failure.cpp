@@ -8,11 +8,8 @@ OpenFailure openFailureOf(const reglink::RegisterLink& link, int baud) {
   switch (link.openRefusal()) {
     case reglink::OpenRefusal::Speed:
       failure.reason = Reason::SpeedRefused;
-      failure.text = "the port does not take " + std::to_string(baud) + " baud";
-      // A driver that answered success and kept its speed has no error text to add.
-      if (failure.error != platform::kErrorInvalidArgument) {
-        failure.text += ": " + platform::systemErrorText(failure.error);
-      }
+      failure.text = "the port does not take " + std::to_string(baud) +
+                     " baud: " + platform::systemErrorText(failure.error);
       return failure;
     case reglink::OpenRefusal::LineSettings:
       failure.reason = Reason::LineSetupFailed;

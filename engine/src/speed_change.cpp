@@ -214,10 +214,7 @@ class SpeedChangeRun {
       report.detail = "the port did not return to " + std::to_string(request_.speed) +
                       " baud after trying " + to + " baud: nothing was sent";
     }
-    // A driver that answered success and kept its speed has no error text to add.
-    if (error != platform::kErrorInvalidArgument) {
-      report.detail += " (" + platform::systemErrorText(error) + ")";
-    }
+    report.detail += " (" + platform::systemErrorText(error) + ")";
     report.sysError = error;
     return report;
   }

@@ -87,7 +87,7 @@ OpenRefusal RegisterLink::setUpLine(int baud) {
     return OpenRefusal::LineSettings;
   }
   if (taken.baudRate != settings.baudRate) {
-    openError_ = platform::kErrorInvalidArgument;
+    openError_ = platform::kErrorSpeedNotKept;
     return OpenRefusal::Speed;
   }
   if ((openError_ = device_->setCommTimeouts(LinkTimeouts(baud))) != platform::kSuccess ||
@@ -113,13 +113,13 @@ SpeedTrial RegisterLink::trySpeed(int baud, platform::SysError& error) {
   } else if ((error = device_->getCommState(taken)) != platform::kSuccess ||
              taken.baudRate != trial.baudRate) {
     // A driver may answer success and keep its old speed: only the line's own word counts.
-    if (error == platform::kSuccess) error = platform::kErrorInvalidArgument;
+    if (error == platform::kSuccess) error = platform::kErrorSpeedNotKept;
     trialResult = SpeedTrial::Refused;
   }
   platform::SysError backError = device_->setCommState(own);
   if (backError == platform::kSuccess) backError = device_->getCommState(taken);
   if (backError != platform::kSuccess || taken.baudRate != own.baudRate) {
-    error = backError != platform::kSuccess ? backError : platform::kErrorInvalidArgument;
+    error = backError != platform::kSuccess ? backError : platform::kErrorSpeedNotKept;
     CloseLink();
     return SpeedTrial::LineLost;
   }

@@ -14,6 +14,8 @@ const char* ownErrorText(SysError error) {
       return "Not a regular file";
     case kErrorSystemConsole:
       return "The system console";
+    case kErrorSpeedNotKept:
+      return "The driver took the speed but kept its own";
     default:
       return nullptr;
   }

@@ -370,8 +370,11 @@ TEST(SearchPort, ASpeedTheDriverRefusesIsNotedAndItsRegisterIsFoundAtTheSpeedThe
     // Only the one speed the line took carried a request.
     EXPECT_EQ(device.writeCalls().size(), 1u);
     if (c.reason == Reason::SpeedRefused) {
-      EXPECT_EQ(report->message.rfind("the port does not take 4800 baud", 0), 0u)
-          << report->message;
+      // The driver's own word where it gave one; where it kept its speed silently, that.
+      const platform::SysError said =
+          c.refusal != platform::kSuccess ? c.refusal : platform::kErrorSpeedNotKept;
+      EXPECT_EQ(report->message,
+                "the port does not take 4800 baud: " + platform::systemErrorText(said));
     }
   }
 }

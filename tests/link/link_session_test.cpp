@@ -86,7 +86,7 @@ TEST_F(LinkTest, AnOpenWhoseLineSetUpFailsGivesMinusOneAndFreesThePort) {
       {"speed refused", [](auto& d) { d.takeOnlySpeeds({38400}, EINVAL); }, OpenRefusal::Speed,
        EINVAL},
       {"speed kept silently", [](auto& d) { d.takeOnlySpeeds({38400}); }, OpenRefusal::Speed,
-       platform::kErrorInvalidArgument},
+       platform::kErrorSpeedNotKept},
       {"line not readable", [](auto& d) { d.failAt(Call::GetCommState, 1, EIO); },
        OpenRefusal::LineSettings, EIO},
       {"read-back fails", [](auto& d) { d.failAt(Call::GetCommState, 2, EIO); },

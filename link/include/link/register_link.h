@@ -134,7 +134,7 @@ class RegisterLink {
   void setLineObserver(LineObserver* observer) { observer_ = observer; }
 
   // The system's error number of the last OpenLink that returned -1, else 0; for a speed that
-  // read back as another, kErrorInvalidArgument.
+  // read back as another, kErrorSpeedNotKept.
   platform::SysError openError() const { return openError_; }
   OpenRefusal openRefusal() const { return openRefusal_; }
   // Who holds the port of the last OpenLink, where the system tells. It reads the process

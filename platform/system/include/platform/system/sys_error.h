@@ -32,6 +32,7 @@ inline constexpr SysError kErrorAnotherUsersFile = 0x20000002;  // a file anothe
 inline constexpr SysError kErrorHeldExclusively = 0x20000003;   // a port made exclusive (TIOCEXCL)
 inline constexpr SysError kErrorNotRegularFile = 0x20000004;    // a device, FIFO or socket instead
 inline constexpr SysError kErrorSystemConsole = 0x20000005;  // the line the kernel's console uses
+inline constexpr SysError kErrorSpeedNotKept = 0x20000006;   // the driver said yes, kept its speed
 
 // The text of one of our own reasons above; null for any other number.
 const char* ownErrorText(SysError error);

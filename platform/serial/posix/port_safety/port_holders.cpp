@@ -57,12 +57,16 @@ void addOnce(std::vector<long>& pids, long pid) {
 }  // namespace
 
 PortUse findPortUse(const PortTarget& target) {
-  PortUse use;
   const auto processes = currentProcesses();
-  use.terminalUsers = terminalUsers(*processes, target.device);
+  return portUseIn(*processes, target);
+}
+
+PortUse portUseIn(const std::vector<ProcessRecord>& processes, const PortTarget& target) {
+  PortUse use;
+  use.terminalUsers = terminalUsers(processes, target.device);
   // The nodes by which the line is reached: ours, and those other processes opened it through.
   std::vector<std::pair<dev_t, ino_t>> nodes = {{target.nodeFileSystem, target.nodeInode}};
-  for (const ProcessRecord& process : *processes) {
+  for (const ProcessRecord& process : processes) {
     for (const OpenDevice& open : process.devices) {
       if (!sameLine(open, target)) continue;
       addOnce(use.holders, process.pid);

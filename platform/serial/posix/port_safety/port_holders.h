@@ -23,6 +23,9 @@ struct PortUse {
 // before it is seen.
 PortUse findPortUse(const PortTarget& target);
 
+// By the census `processes` of a pass, and the kernel's table of locks as it is now.
+PortUse portUseIn(const std::vector<ProcessRecord>& processes, const PortTarget& target);
+
 // The processes that hold the serial line at `devicePath` (symlinks resolved), each once; none
 // for what is no serial line. For a terminal that some session uses, those sessions. Otherwise
 // the owner of a held UUCP lock file in `lockDirectory`, and the holders of findPortUse; a lock

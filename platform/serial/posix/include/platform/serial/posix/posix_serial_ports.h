@@ -9,6 +9,8 @@
 
 namespace platform::posix {
 
+class PortWatch;
+
 // The usual directory of UUCP lock files: /var/lock, else /run/lock.
 std::string defaultLockDirectory();
 
@@ -25,6 +27,8 @@ class PosixSerialPorts final : public SerialPorts {
  public:
   // `uucpLockDirectory` is where programs leave their LCK..name files; tests pass their own.
   explicit PosixSerialPorts(std::string uucpLockDirectory = defaultLockDirectory());
+  // `watch` keeps the look at a port's holders across our reopens (the process's own by default).
+  PosixSerialPorts(std::string uucpLockDirectory, PortWatch& watch);
 
   std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) override;
   // The sessions that use a terminal; else the owner of a held lock file, the holders of a lock
@@ -33,6 +37,7 @@ class PosixSerialPorts final : public SerialPorts {
 
  private:
   std::string uucpLockDirectory_;
+  PortWatch& watch_;
 };
 
 }  // namespace platform::posix

@@ -1,0 +1,121 @@
+#include "port_watch.h"
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "process_table.h"
+
+namespace platform::posix {
+
+PortWatch::PortWatch(int inotifyFd) : fd_(inotifyFd), owner_(::getpid()) {}
+
+PortWatch::~PortWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+PortWatch& PortWatch::shared() {
+  // Never destroyed: ports may still be opened from other threads while the program ends.
+  static PortWatch* const watch = new PortWatch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  return *watch;
+}
+
+bool PortWatch::usable() const { return fd_ >= 0 && ::getpid() == owner_; }
+
+void PortWatch::beforeOpen(const PortTarget& target) {
+  if (!usable()) return;
+  const std::lock_guard lock(mutex_);
+  // A node removed since is forgotten first: a new pseudo-terminal may reuse its inode number.
+  drain();
+  const Node node{target.nodeFileSystem, target.nodeInode};
+  if (nodes_.count(node) != 0) return;
+  // Out of watches (ENOSPC) or refused: every look at this port stays a pass.
+  const int watch = ::inotify_add_watch(fd_, target.path.c_str(), IN_OPEN);
+  if (watch < 0) return;
+  // The same watch under another node: the path now leads to another node than the one examined.
+  if (byWatch_.count(watch) != 0) return;
+  nodes_[node] = Watched{watch};
+  byWatch_[watch] = node;
+}
+
+void PortWatch::drain() {
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t size = ::read(fd_, buffer, sizeof buffer);
+    if (size < 0 && errno == EINTR) continue;
+    if (size <= 0) {
+      // EAGAIN: nothing more. Anything else leaves the counts unsure.
+      if (size == 0 || errno != EAGAIN) ++losses_;
+      break;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= size;) {
+      inotify_event event{};
+      std::memcpy(&event, buffer + at, sizeof event);
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        ++losses_;
+        for (auto& [node, watched] : nodes_) watched.keptFree = false;
+        continue;
+      }
+      const auto found = byWatch_.find(event.wd);
+      if (found == byWatch_.end()) continue;
+      if ((event.mask & IN_IGNORED) != 0) {
+        // The node is gone (or its file system): a node of the same number is another one.
+        nodes_.erase(found->second);
+        byWatch_.erase(found);
+      } else if ((event.mask & IN_OPEN) != 0) {
+        ++nodes_[found->second].opens;
+      }
+    }
+  }
+}
+
+PortUse PortWatch::look(const PortTarget& target, int fd) {
+  const Node node{target.nodeFileSystem, target.nodeInode};
+  struct stat opened {};
+  // Only the node examined and watched is counted; a node put in its place since is looked at.
+  const bool sameNode =
+      ::fstat(fd, &opened) == 0 && opened.st_dev == node.first && opened.st_ino == node.second;
+  int watch = -1;
+  std::uint64_t ownOpensBefore = 0;
+  std::uint64_t opensBefore = 0;
+  std::uint64_t lossesBefore = 0;
+  if (usable() && sameNode) {
+    std::unique_lock lock(mutex_);
+    drain();
+    const auto found = nodes_.find(node);
+    if (found != nodes_.end()) {
+      Watched& watched = found->second;
+      ++watched.ownOpens;
+      if (watched.keptFree && watched.opens == watched.ownOpens) {
+        lock.unlock();
+        // Nobody else has opened the line since the look that found it free; a lock needs an
+        // open, but one taken through a descriptor the look could not see shows only here.
+        return portUseIn({}, target);
+      }
+      watch = watched.watch;
+      ownOpensBefore = watched.ownOpens;
+      opensBefore = watched.opens;
+      lossesBefore = losses_;
+    }
+  }
+  const PortUse use = findPortUse(target);
+  if (watch < 0) return use;
+  // What was counted before the pass began is in it; what came since counts against the next.
+  const std::lock_guard lock(mutex_);
+  drain();
+  const auto found = nodes_.find(node);
+  if (found == nodes_.end() || found->second.watch != watch) return use;
+  Watched& watched = found->second;
+  watched.ownOpens -= ownOpensBefore;
+  watched.opens -= opensBefore;
+  // A look that found a holder is never kept: the holder may leave without an event.
+  watched.keptFree = use.free() && losses_ == lossesBefore;
+  return use;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "port_holders.h"
+#include "port_target.h"
+
+namespace platform::posix {
+
+// Keeps one look at a line's holders good across our own close and reopen of it: a search opens
+// a port once for each speed, and a look reads every descriptor of every process. An inotify
+// watch (IN_OPEN) on the node, added before our first open, counts every open of it; while the
+// only opens since the look are ours, nobody else can have come to hold the line, so a look that
+// found it free stays true. Any other open, a lost event or no watch at all means a fresh look.
+// One watch (one inotify descriptor) serves every port of the process, from any thread.
+class PortWatch {
+ public:
+  // `inotifyFd` (non-blocking) becomes ours; -1 where there is none, and every look is a pass.
+  explicit PortWatch(int inotifyFd);
+  ~PortWatch();
+  PortWatch(const PortWatch&) = delete;
+  PortWatch& operator=(const PortWatch&) = delete;
+
+  // The process's own.
+  static PortWatch& shared();
+
+  // Before each open of ours: watch the node, so that no open after ours goes unseen.
+  void beforeOpen(const PortTarget& target);
+  // After each successful open of ours (`fd`), before any byte or setting goes out: how other
+  // processes use the line. Locks on the node are read each time; the rest comes from the kept
+  // look where nobody else opened the node since, else from a pass begun after this call.
+  PortUse look(const PortTarget& target, int fd);
+
+ private:
+  using Node = std::pair<dev_t, ino_t>;
+  struct Watched {
+    int watch = -1;
+    std::uint64_t ownOpens = 0;  // since the kept look
+    std::uint64_t opens = 0;     // every open of the node reported since the kept look
+    bool keptFree = false;
+  };
+  // Reads what the kernel reported, without waiting. Called with mutex_ held.
+  void drain();
+  bool usable() const;
+
+  int fd_;
+  pid_t owner_;  // a forked child must not read its parent's events
+  std::mutex mutex_;
+  std::map<Node, Watched> nodes_;
+  std::map<int, Node> byWatch_;
+  std::uint64_t losses_ = 0;  // overflows of the kernel's queue: every count may be short
+};
+
+}  // namespace platform::posix

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,20 @@
 #include "process_table.h"
 
 namespace platform::posix {
+
+namespace {
+
+// A record lock may be taken at any time through a descriptor opened before the look, or one of
+// another user's that no pass shows: the kernel is asked at every open.
+PortUse withRecordLock(PortUse use, int fd) {
+  if (const std::optional<long> owner = recordLockOwner(fd)) {
+    if (std::find(use.holders.begin(), use.holders.end(), *owner) == use.holders.end())
+      use.holders.push_back(*owner);
+  }
+  return use;
+}
+
+}  // namespace
 
 PortWatch::PortWatch(int inotifyFd) : fd_(inotifyFd), owner_(::getpid()) {}
 
@@ -93,9 +108,8 @@ PortUse PortWatch::look(const PortTarget& target, int fd) {
       ++watched.ownOpens;
       if (watched.keptFree && watched.opens == watched.ownOpens) {
         lock.unlock();
-        // Nobody else has opened the line since the look that found it free; a lock needs an
-        // open, but one taken through a descriptor the look could not see shows only here.
-        return portUseIn({}, target);
+        // Nobody else has opened the line since the look that found it free.
+        return withRecordLock(portUseIn({}, target), fd);
       }
       watch = watched.watch;
       ownOpensBefore = watched.ownOpens;
@@ -103,7 +117,7 @@ PortUse PortWatch::look(const PortTarget& target, int fd) {
       lossesBefore = losses_;
     }
   }
-  const PortUse use = findPortUse(target);
+  const PortUse use = withRecordLock(portUseIn(*currentProcesses(), target), fd);
   if (watch < 0) return use;
   // What was counted before the pass began is in it; what came since counts against the next.
   const std::lock_guard lock(mutex_);

@@ -120,6 +120,11 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
                                              std::move(lockFile));
 }
 
+void PosixSerialPorts::prepare(std::string_view deviceName) {
+  PortTarget target;
+  if (examinePortTarget(deviceName, target) == kSuccess) watch_.beforeOpen(target);
+}
+
 std::vector<PortHolder> PosixSerialPorts::holders(std::string_view deviceName) {
   return findPortHolders(uucpLockDirectory_, deviceName);
 }

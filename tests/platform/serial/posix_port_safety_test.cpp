@@ -288,6 +288,18 @@ TEST_F(SharedTillTest, OneLookServesOurReopensUntilAnotherProcessOpensTheLine) {
   EXPECT_EQ(processTablePasses(), lookedAgain);
 }
 
+// A scan makes ready every port before the first opens: their first looks share one pass.
+TEST_F(PtyTest, PortsPreparedTogetherShareOnePass) {
+  const testsupport::PtyMaster other;
+  ports_->prepare(devicePath());
+  ports_->prepare(other.devicePath());
+  const std::uint64_t before = platform::posix::processTablePasses();
+  ASSERT_NE(openDevice(), nullptr);
+  SysError error = platform::kSuccess;
+  EXPECT_NE(ports_->open(other.devicePath(), error), nullptr) << platform::systemErrorText(error);
+  EXPECT_EQ(platform::posix::processTablePasses(), before + 1);
+}
+
 // Without inotify (or a watch on the node) nothing tells our reopens from others' opens: each
 // open looks afresh.
 TEST_F(PtyTest, WithoutAWatchEveryOpenLooksAfresh) {

@@ -53,7 +53,8 @@ void PortWatch::beforeOpen(const PortTarget& target) {
   if (watch < 0) return;
   // The same watch under another node: the path now leads to another node than the one examined.
   if (byWatch_.count(watch) != 0) return;
-  nodes_[node] = Watched{watch};
+  // Any pass that begins from now on sees whoever opened the node before the watch.
+  nodes_[node] = Watched{watch, processTablePasses()};
   byWatch_[watch] = node;
 }
 
@@ -73,7 +74,7 @@ void PortWatch::drain() {
       at += static_cast<ssize_t>(sizeof event + event.len);
       if ((event.mask & IN_Q_OVERFLOW) != 0) {
         ++losses_;
-        for (auto& [node, watched] : nodes_) watched.keptFree = false;
+        for (auto& [node, watched] : nodes_) watched.stale = true;
         continue;
       }
       const auto found = byWatch_.find(event.wd);
@@ -96,8 +97,7 @@ PortUse PortWatch::look(const PortTarget& target, int fd) {
   const bool sameNode =
       ::fstat(fd, &opened) == 0 && opened.st_dev == node.first && opened.st_ino == node.second;
   int watch = -1;
-  std::uint64_t ownOpensBefore = 0;
-  std::uint64_t opensBefore = 0;
+  std::uint64_t since = 0;
   std::uint64_t lossesBefore = 0;
   if (usable() && sameNode) {
     std::unique_lock lock(mutex_);
@@ -106,29 +106,32 @@ PortUse PortWatch::look(const PortTarget& target, int fd) {
     if (found != nodes_.end()) {
       Watched& watched = found->second;
       ++watched.ownOpens;
-      if (watched.keptFree && watched.opens == watched.ownOpens) {
+      if (watched.stale || watched.opens != watched.ownOpens) {
+        // Another open, one we may have missed, or a holder who may have left since: only a
+        // pass begun from now on will do.
+        watched = Watched{watched.watch, processTablePasses()};
+      } else if (watched.keptFree) {
         lock.unlock();
         // Nobody else has opened the line since the look that found it free.
         return withRecordLock(portUseIn({}, target), fd);
       }
       watch = watched.watch;
-      ownOpensBefore = watched.ownOpens;
-      opensBefore = watched.opens;
+      since = watched.since;
       lossesBefore = losses_;
     }
   }
-  const PortUse use = withRecordLock(portUseIn(*currentProcesses(), target), fd);
-  if (watch < 0) return use;
-  // What was counted before the pass began is in it; what came since counts against the next.
+  if (watch < 0) return withRecordLock(portUseIn(*currentProcesses(), target), fd);
+  // Nobody else opened the node since `since`: a pass begun after it, running perhaps for other
+  // ports, sees whoever holds it.
+  const auto census = processesSince(since);
+  const PortUse use = withRecordLock(portUseIn(*census, target), fd);
   const std::lock_guard lock(mutex_);
-  drain();
   const auto found = nodes_.find(node);
-  if (found == nodes_.end() || found->second.watch != watch) return use;
+  if (found == nodes_.end() || found->second.watch != watch || losses_ != lossesBefore) return use;
   Watched& watched = found->second;
-  watched.ownOpens -= ownOpensBefore;
-  watched.opens -= opensBefore;
   // A look that found a holder is never kept: the holder may leave without an event.
-  watched.keptFree = use.free() && losses_ == lossesBefore;
+  watched.keptFree = use.free();
+  watched.stale = !use.free();
   return use;
 }
 

@@ -29,20 +29,25 @@ class PortWatch {
   // The process's own.
   static PortWatch& shared();
 
-  // Before each open of ours: watch the node, so that no open after ours goes unseen.
+  // Before each open of ours, or before a scan opens many ports at once: watch the node, so that
+  // no open after this goes unseen.
   void beforeOpen(const PortTarget& target);
   // After each successful open of ours (`fd`), before any byte or setting goes out: how other
-  // processes use the line. Locks on the node are read each time; the rest comes from the kept
-  // look where nobody else opened the node since, else from a pass begun after this call.
+  // processes use the line. Record locks are asked each time; the rest comes from the kept look
+  // where nobody else opened the node since it, else from a pass begun after the last other open
+  // (or the watch): a pass that other ports' first opens share.
   PortUse look(const PortTarget& target, int fd);
 
  private:
   using Node = std::pair<dev_t, ino_t>;
+  // Counted from a moment after which every pass numbered above `since` began.
   struct Watched {
     int watch = -1;
-    std::uint64_t ownOpens = 0;  // since the kept look
-    std::uint64_t opens = 0;     // every open of the node reported since the kept look
-    bool keptFree = false;
+    std::uint64_t since = 0;
+    std::uint64_t ownOpens = 0;
+    std::uint64_t opens = 0;  // every open of the node the kernel reported
+    bool keptFree = false;    // a pass since then found the line free
+    bool stale = false;       // events were lost, or a holder found: the next look passes
   };
   // Reads what the kernel reported, without waiting. Called with mutex_ held.
   void drain();

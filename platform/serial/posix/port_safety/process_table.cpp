@@ -142,18 +142,21 @@ std::string commandName(long pid) {
 }
 
 std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses() {
+  return processesSince(processTablePasses());
+}
+
+std::shared_ptr<const std::vector<ProcessRecord>> processesSince(std::uint64_t pass) {
   Passes& state = passes();
   std::unique_lock lock(state.mutex);
-  // A pass already running may have read /proc before this call: wait for one that begins later.
-  const std::uint64_t needed = state.begun + 1;
-  while (state.done < needed) {
+  while (state.done <= pass) {
     if (state.running) {
-      // A pass ends once it has read /proc: it waits on nothing but the kernel.
+      // A pass ends once it has read /proc: it waits on nothing but the kernel. One that began
+      // too early is waited for all the same, and the next one begun.
       state.ended.wait(lock);
       continue;
     }
     state.running = true;
-    const std::uint64_t pass = ++state.begun;
+    const std::uint64_t number = ++state.begun;
     lock.unlock();
     std::shared_ptr<const std::vector<ProcessRecord>> records;
     try {
@@ -167,7 +170,7 @@ std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses() {
     }
     lock.lock();
     state.latest = std::move(records);
-    state.done = pass;
+    state.done = number;
     state.running = false;
     state.ended.notify_all();
   }

@@ -46,7 +46,12 @@ struct ProcessRecord {
 // and a pass that ends meanwhile in another thread then frees the table under the loop.
 std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses();
 
-// How many passes over /proc this process has begun: what tests and benchmarks watch.
+// How many passes over /proc this process has begun. Passes are numbered from 1 as they begin, and
+// what tests and benchmarks count.
 std::uint64_t processTablePasses();
+
+// The census of a pass numbered above `pass` (so begun after processTablePasses() said `pass`):
+// the last one if it is, else the one running if it is, else a new one.
+std::shared_ptr<const std::vector<ProcessRecord>> processesSince(std::uint64_t pass);
 
 }  // namespace platform::posix

@@ -34,6 +34,8 @@ class PosixSerialPorts final : public SerialPorts {
   // The sessions that use a terminal; else the owner of a held lock file, the holders of a lock
   // on the device, the processes that have it open.
   std::vector<PortHolder> holders(std::string_view deviceName) override;
+  // Watches the node of a serial line that is about to be opened.
+  void prepare(std::string_view deviceName) override;
 
  private:
   std::string uucpLockDirectory_;

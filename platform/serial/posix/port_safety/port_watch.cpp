@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "process_table.h"
 
@@ -58,6 +57,11 @@ void PortWatch::beforeOpen(const PortTarget& target) {
   byWatch_[watch] = node;
 }
 
+void PortWatch::loseCounts() {
+  ++losses_;
+  for (auto& [node, watched] : nodes_) watched.stale = true;
+}
+
 void PortWatch::drain() {
   alignas(inotify_event) char buffer[4096];
   for (;;) {
@@ -65,7 +69,7 @@ void PortWatch::drain() {
     if (size < 0 && errno == EINTR) continue;
     if (size <= 0) {
       // EAGAIN: nothing more. Anything else leaves the counts unsure.
-      if (size == 0 || errno != EAGAIN) ++losses_;
+      if (size == 0 || errno != EAGAIN) loseCounts();
       break;
     }
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= size;) {
@@ -73,8 +77,7 @@ void PortWatch::drain() {
       std::memcpy(&event, buffer + at, sizeof event);
       at += static_cast<ssize_t>(sizeof event + event.len);
       if ((event.mask & IN_Q_OVERFLOW) != 0) {
-        ++losses_;
-        for (auto& [node, watched] : nodes_) watched.stale = true;
+        loseCounts();
         continue;
       }
       const auto found = byWatch_.find(event.wd);

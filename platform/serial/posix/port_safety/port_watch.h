@@ -51,6 +51,8 @@ class PortWatch {
   };
   // Reads what the kernel reported, without waiting. Called with mutex_ held.
   void drain();
+  // Events were lost: no count can be trusted until a pass begun after the next open.
+  void loseCounts();
   bool usable() const;
 
   int fd_;
@@ -58,7 +60,7 @@ class PortWatch {
   std::mutex mutex_;
   std::map<Node, Watched> nodes_;
   std::map<int, Node> byWatch_;
-  std::uint64_t losses_ = 0;  // overflows of the kernel's queue: every count may be short
+  std::uint64_t losses_ = 0;  // times events were lost (the kernel's queue overflowed)
 };
 
 }  // namespace platform::posix

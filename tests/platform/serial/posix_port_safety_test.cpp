@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -288,15 +289,28 @@ TEST_F(SharedTillTest, OneLookServesOurReopensUntilAnotherProcessOpensTheLine) {
   EXPECT_EQ(processTablePasses(), lookedAgain);
 }
 
-// A scan makes ready every port before the first opens: their first looks share one pass.
+// A scan makes ready every port before the first opens: the searches, each on a thread of its
+// own and each opening its port once per speed, share one pass (the sanitizer builds watch the
+// shared state).
 TEST_F(PtyTest, PortsPreparedTogetherShareOnePass) {
-  const testsupport::PtyMaster other;
-  ports_->prepare(devicePath());
-  ports_->prepare(other.devicePath());
+  std::vector<std::unique_ptr<testsupport::PtyMaster>> others(7);
+  std::vector<std::string> paths = {devicePath()};
+  for (auto& other : others) {
+    other = std::make_unique<testsupport::PtyMaster>();
+    paths.push_back(other->devicePath());
+  }
+  for (const std::string& path : paths) ports_->prepare(path);
   const std::uint64_t before = platform::posix::processTablePasses();
-  ASSERT_NE(openDevice(), nullptr);
-  SysError error = platform::kSuccess;
-  EXPECT_NE(ports_->open(other.devicePath(), error), nullptr) << platform::systemErrorText(error);
+  std::vector<std::thread> searches;
+  for (const std::string& path : paths) {
+    searches.emplace_back([&, path] {
+      for (int speed = 0; speed < 6; ++speed) {
+        SysError error = platform::kSuccess;
+        EXPECT_NE(ports_->open(path, error), nullptr) << platform::systemErrorText(error);
+      }
+    });
+  }
+  for (std::thread& search : searches) search.join();
   EXPECT_EQ(platform::posix::processTablePasses(), before + 1);
 }
 

@@ -1,7 +1,9 @@
 // What looking for a port's holders costs with many other processes on the machine: N idle
 // processes, each with the same 24 descriptors (pipes, a regular file, a character device), as
-// a till's services, shells and daemons have. An open of a free port looks once; a silent port
-// in a scan is opened six times (one per speed), a 64-port scan opens them at once.
+// a till's services, shells and daemons have. The first open of a free port looks once, and a
+// reopen that nobody else's open came between keeps that look; a silent port in a scan is opened
+// six times (one per speed), a 64-port scan opens them at once. "passes" counts the passes over
+// /proc.
 // One size alone: ./holders_bench --benchmark_filter='/3000'
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "engine/port_scan.h"
 #include "platform/serial/serial_device.h"
 #include "platform/system/open_files.h"
+#include "process_table.h"
 #include "sim/idle_ports.h"
 
 namespace {
@@ -60,18 +64,35 @@ class IdleProcesses {
   std::vector<pid_t> children_;
 };
 
-// Open and close of a free port: the look for holders and the few calls around it.
-void BM_OpenFreePort(benchmark::State& state) {
+// Opens and closes a free port. `firstOpen`: a pseudo-terminal of its own each time, so each open
+// watches a new node and looks once for holders; else the same port again, whose look is kept
+// while nobody else opens it.
+void openFreePort(benchmark::State& state, bool firstOpen) {
   const IdleProcesses others(static_cast<int>(state.range(0)));
-  const sim::SilentPort port;
-  const std::string path = "/dev/" + port.portName();
+  auto port = std::make_unique<sim::SilentPort>();
+  platform::SysError error = platform::kSuccess;
+  const auto open = [&] {
+    if (platform::systemSerialPorts().open("/dev/" + port->portName(), error) == nullptr)
+      state.SkipWithError("the port did not open");
+  };
+  if (!firstOpen) open();
+  const std::uint64_t passes = platform::posix::processTablePasses();
   for (auto _ : state) {
-    platform::SysError error = platform::kSuccess;
-    auto device = platform::systemSerialPorts().open(path, error);
-    if (device == nullptr) state.SkipWithError("the port did not open");
+    if (firstOpen) {
+      state.PauseTiming();
+      port = std::make_unique<sim::SilentPort>();
+      state.ResumeTiming();
+    }
+    open();
   }
   state.counters["processes"] = static_cast<double>(state.range(0));
+  state.counters["passes"] =
+      benchmark::Counter(static_cast<double>(platform::posix::processTablePasses() - passes),
+                         benchmark::Counter::kAvgIterations);
 }
+
+void BM_FirstOpen(benchmark::State& state) { openFreePort(state, true); }
+void BM_Reopen(benchmark::State& state) { openFreePort(state, false); }
 
 // A scan of silent ports: six one-second waits each, all ports at once.
 void BM_ScanSilentPorts(benchmark::State& state) {
@@ -81,6 +102,7 @@ void BM_ScanSilentPorts(benchmark::State& state) {
   for (int i = 0; i < state.range(1); ++i)
     names.push_back(silent.emplace_back(std::make_unique<sim::SilentPort>())->portName());
   const std::size_t atOnce = engine::portsAtOnce(platform::freeDescriptors());
+  const std::uint64_t passes = platform::posix::processTablePasses();
   for (auto _ : state) {
     const auto reports =
         engine::scanPorts(platform::systemSerialPorts(), names, engine::SearchSettings{}, atOnce);
@@ -90,14 +112,18 @@ void BM_ScanSilentPorts(benchmark::State& state) {
   }
   state.counters["processes"] = static_cast<double>(state.range(0));
   state.counters["ports"] = static_cast<double>(state.range(1));
+  state.counters["passes"] = static_cast<double>(platform::posix::processTablePasses() - passes);
 }
 
-BENCHMARK(BM_OpenFreePort)->Arg(0)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstOpen)->Arg(0)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reopen)->Arg(0)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanSilentPorts)
     ->Args({0, 1})
     ->Args({3000, 1})
     ->Args({0, 64})
     ->Args({3000, 64})
+    ->Args({0, 1024})
+    ->Args({3000, 1024})
     ->Iterations(1)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

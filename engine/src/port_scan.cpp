@@ -37,6 +37,9 @@ std::vector<PortReport> scanPorts(platform::SerialPorts& serialPorts,
     }
   };
 
+  // Ready before the first opens, so that their looks for holders share one pass.
+  for (const std::string& port : ports)
+    serialPorts.prepare(std::string(platform::deviceNamePrefix()) + port);
   const std::size_t wanted = std::min(std::max<std::size_t>(parallelism, 1), ports.size());
   {
     // The caller is one of the workers.

@@ -14,6 +14,7 @@
 #include "port_holders.h"
 #include "port_lock.h"
 #include "port_target.h"
+#include "port_watch.h"
 #include "posix_serial_device.h"
 
 namespace platform {
@@ -57,12 +58,12 @@ void sayLeftoverCleared(const PortTarget& target, pid_t staleOwner) {
 // Makes the descriptor ours: the device examined, locked, nobody else's, its settings noted,
 // then raw. The other holders are looked for after our open and exclusive flag, so that a
 // program that opened the line meanwhile is seen too, and before any byte or setting goes out.
-SysError takePort(int fd, const PortTarget& target, pid_t staleOwner, SavedTermios& found,
-                  bool& setExclusive) {
+SysError takePort(int fd, const PortTarget& target, PortWatch& watch, pid_t staleOwner,
+                  SavedTermios& found, bool& setExclusive) {
   if (const SysError error = confirmPortTarget(fd, target)) return error;
   SysError error = lockPort(fd, setExclusive);
   if (error != kSuccess && error != kErrorHeldExclusively) return error;
-  const PortUse use = findPortUse(target);
+  const PortUse use = watch.look(target, fd);
   if (!use.terminalUsers.empty()) {
     error = kErrorNotSerialPort;
   } else if (!use.holders.empty() && error == kSuccess) {
@@ -86,7 +87,10 @@ std::string defaultLockDirectory() {
 }
 
 PosixSerialPorts::PosixSerialPorts(std::string uucpLockDirectory)
-    : uucpLockDirectory_(std::move(uucpLockDirectory)) {}
+    : PosixSerialPorts(std::move(uucpLockDirectory), PortWatch::shared()) {}
+
+PosixSerialPorts::PosixSerialPorts(std::string uucpLockDirectory, PortWatch& watch)
+    : uucpLockDirectory_(std::move(uucpLockDirectory)), watch_(watch) {}
 
 std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName, SysError& error) {
   PortTarget target;
@@ -97,6 +101,8 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
   error = lockFile.acquire(uucpLockDirectory_, target.path, target.device,
                            [&] { return !findPortUse(target).free(); });
   if (error != kSuccess) return nullptr;
+  // Watched before our open, so that no other open can come between unseen.
+  watch_.beforeOpen(target);
   const int fd = ::open(target.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     // A terminal refuses a second open only while another process keeps it exclusive.
@@ -105,13 +111,18 @@ std::unique_ptr<SerialDevice> PosixSerialPorts::open(std::string_view deviceName
   }
   SavedTermios found;
   bool setExclusive = false;
-  error = takePort(fd, target, lockFile.staleOwner(), found, setExclusive);
+  error = takePort(fd, target, watch_, lockFile.staleOwner(), found, setExclusive);
   if (error != kSuccess) {
     ::close(fd);
     return nullptr;
   }
   return std::make_unique<PosixSerialDevice>(fd, target.path, found, setExclusive,
                                              std::move(lockFile));
+}
+
+void PosixSerialPorts::prepare(std::string_view deviceName) {
+  PortTarget target;
+  if (examinePortTarget(deviceName, target) == kSuccess) watch_.beforeOpen(target);
 }
 
 std::vector<PortHolder> PosixSerialPorts::holders(std::string_view deviceName) {

@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "platform/serial/port_open_failure.h"
 #include "port_holders.h"
 #include "port_target.h"
+#include "port_watch.h"
+#include "process_table.h"
 #include "pty_fixture.h"
 
 namespace {
@@ -260,6 +264,67 @@ TEST_F(SharedTillTest, AHolderThatReachedThePortByAnotherPathIsFound) {
               (std::vector<platform::PortHolder>{{holder.pid(), "holder"}}));
   }
   EXPECT_NE(openDevice(), nullptr);
+}
+
+// A search opens and closes a port once per speed; one look at the holders serves those reopens
+// while nobody else opens the line. Another process that opens it between our close and reopen is
+// seen, and a look that found a holder is not kept once the holder has gone.
+TEST_F(SharedTillTest, OneLookServesOurReopensUntilAnotherProcessOpensTheLine) {
+  using platform::posix::processTablePasses;
+  ASSERT_NE(openDevice(), nullptr);
+  const std::uint64_t looked = processTablePasses();
+  for (int reopen = 0; reopen < 5; ++reopen) ASSERT_NE(openDevice(), nullptr);
+  EXPECT_EQ(processTablePasses(), looked);
+
+  const termios before = line();
+  {
+    const Holder holder([&] { ::open(devicePath().c_str(), O_RDWR | O_NOCTTY); });
+    expectBusyAndUntouched(before);
+    expectBusyAndUntouched(before);
+  }
+  EXPECT_NE(openDevice(), nullptr);
+  const std::uint64_t lookedAgain = processTablePasses();
+  EXPECT_EQ(lookedAgain, looked + 3);
+  ASSERT_NE(openDevice(), nullptr);
+  EXPECT_EQ(processTablePasses(), lookedAgain);
+}
+
+// A scan makes ready every port before the first opens: the searches, each on a thread of its
+// own and each opening its port once per speed, share one pass (the sanitizer builds watch the
+// shared state).
+TEST_F(PtyTest, PortsPreparedTogetherShareOnePass) {
+  std::vector<std::unique_ptr<testsupport::PtyMaster>> others(7);
+  std::vector<std::string> paths = {devicePath()};
+  for (auto& other : others) {
+    other = std::make_unique<testsupport::PtyMaster>();
+    paths.push_back(other->devicePath());
+  }
+  for (const std::string& path : paths) ports_->prepare(path);
+  const std::uint64_t before = platform::posix::processTablePasses();
+  std::vector<std::thread> searches;
+  for (const std::string& path : paths) {
+    searches.emplace_back([&, path] {
+      for (int speed = 0; speed < 6; ++speed) {
+        SysError error = platform::kSuccess;
+        EXPECT_NE(ports_->open(path, error), nullptr) << platform::systemErrorText(error);
+      }
+    });
+  }
+  for (std::thread& search : searches) search.join();
+  EXPECT_EQ(platform::posix::processTablePasses(), before + 1);
+}
+
+// Without inotify (or a watch on the node) nothing tells our reopens from others' opens: each
+// open looks afresh.
+TEST_F(PtyTest, WithoutAWatchEveryOpenLooksAfresh) {
+  platform::posix::PortWatch unwatched(-1);
+  platform::posix::PosixSerialPorts ports(lockDir_, unwatched);
+  for (int open = 0; open < 3; ++open) {
+    const std::uint64_t before = platform::posix::processTablePasses();
+    SysError error = platform::kSuccess;
+    EXPECT_NE(ports.open(devicePath(), error), nullptr) << platform::systemErrorText(error);
+    EXPECT_EQ(platform::posix::processTablePasses(), before + 1);
+  }
 }
 
 // A record lock (fcntl, lockf, an open file description's lock) of another user's program: its

@@ -1,5 +1,6 @@
 #include "port_holders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -57,16 +58,13 @@ void addOnce(std::vector<long>& pids, long pid) {
 }  // namespace
 
 PortUse findPortUse(const PortTarget& target) {
-  PortUse use;
   const auto processes = currentProcesses();
-  use.terminalUsers = terminalUsers(*processes, target.device);
+  PortUse use = portUseIn(*processes, target);
   // The nodes by which the line is reached: ours, and those other processes opened it through.
   std::vector<std::pair<dev_t, ino_t>> nodes = {{target.nodeFileSystem, target.nodeInode}};
   for (const ProcessRecord& process : *processes) {
     for (const OpenDevice& open : process.devices) {
-      if (!sameLine(open, target)) continue;
-      addOnce(use.holders, process.pid);
-      nodes.emplace_back(open.nodeFileSystem, open.nodeInode);
+      if (sameLine(open, target)) nodes.emplace_back(open.nodeFileSystem, open.nodeInode);
     }
   }
   // Locks count as holders even where their process's descriptors are not ours to see.
@@ -77,6 +75,33 @@ PortUse findPortUse(const PortTarget& target) {
     if (onLine && lock.pid != self) addOnce(use.holders, lock.pid);
   }
   return use;
+}
+
+PortUse portUseIn(const std::vector<ProcessRecord>& processes, const PortTarget& target) {
+  PortUse use;
+  use.terminalUsers = terminalUsers(processes, target.device);
+  for (const ProcessRecord& process : processes) {
+    for (const OpenDevice& open : process.devices) {
+      if (sameLine(open, target)) addOnce(use.holders, process.pid);
+    }
+  }
+  return use;
+}
+
+std::optional<long> recordLockOwner(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  // Whole file, any owner but this open file description; kernels before 3.15 know only F_GETLK,
+  // which leaves out this process's own locks, of which we take none.
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+    lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &lock) != 0) return std::nullopt;
+  }
+  if (lock.l_type == F_UNLCK) return std::nullopt;
+  return lock.l_pid > 0 ? static_cast<long>(lock.l_pid) : -1L;
 }
 
 std::vector<PortHolder> findPortHolders(const std::string& lockDirectory,

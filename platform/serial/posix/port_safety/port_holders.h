@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ struct PortUse {
 // From one pass over /proc that begins after this call, so that a process that opened the line
 // before it is seen.
 PortUse findPortUse(const PortTarget& target);
+
+// By the census `processes` of a pass alone: the sessions that use the line and the processes
+// that have it open.
+PortUse portUseIn(const std::vector<ProcessRecord>& processes, const PortTarget& target);
+
+// The owner of a record lock (fcntl, lockf, an open file description's) that another holds on the
+// node `fd` is open on: -1 where the lock names no process here; nothing where there is none.
+// One question to the kernel, where the whole table of locks grows with every port we hold.
+std::optional<long> recordLockOwner(int fd);
 
 // The processes that hold the serial line at `devicePath` (symlinks resolved), each once; none
 // for what is no serial line. For a terminal that some session uses, those sessions. Otherwise

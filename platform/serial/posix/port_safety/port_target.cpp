@@ -23,27 +23,13 @@ namespace {
 // Driver types of /proc/tty/drivers that stand for a serial line.
 bool isSerialDriverType(const std::string& type) { return type == "serial" || type == "pty:slave"; }
 
-// The type of the tty driver that owns `device` in the table: "serial", "pty:slave",
-// "system:console" and so on; empty when no tty driver owns it; nothing when the table cannot
-// be read.
+// The type of the tty driver that owns `device` in the table: empty when no tty driver owns it;
+// nothing when the table cannot be read.
 std::optional<std::string> ttyDriverType(dev_t device, const std::string& ttyDrivers) {
-  std::ifstream drivers(ttyDrivers);
+  const std::optional<std::vector<TtyDriver>> drivers = readTtyDrivers(ttyDrivers);
   if (!drivers) return std::nullopt;
-  std::string line;
-  while (std::getline(drivers, line)) {
-    // name, node, major, minor or first-last, type; names have no blanks, but count from the end.
-    std::vector<std::string> fields;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) fields.push_back(word);
-    if (fields.size() < 4) continue;
-    const std::string& type = fields[fields.size() - 1];
-    const std::string& minors = fields[fields.size() - 2];
-    const unsigned long major = std::strtoul(fields[fields.size() - 3].c_str(), nullptr, 10);
-    char* dash = nullptr;
-    const unsigned long first = std::strtoul(minors.c_str(), &dash, 10);
-    const unsigned long last = *dash == '-' ? std::strtoul(dash + 1, nullptr, 10) : first;
-    if (major == ::major(device) && ::minor(device) >= first && ::minor(device) <= last)
-      return type;
+  for (const TtyDriver& driver : *drivers) {
+    if (driver.owns(device)) return driver.type;
   }
   return std::string();
 }
@@ -74,6 +60,35 @@ bool isOurStandardStream(dev_t device) {
 }
 
 }  // namespace
+
+bool TtyDriver::owns(dev_t device) const {
+  return ::major(device) == major && ::minor(device) >= firstMinor && ::minor(device) <= lastMinor;
+}
+
+std::optional<std::vector<TtyDriver>> readTtyDrivers(const std::string& ttyDrivers) {
+  std::ifstream table(ttyDrivers);
+  if (!table) return std::nullopt;
+  std::vector<TtyDriver> drivers;
+  std::string line;
+  while (std::getline(table, line)) {
+    // name, node, major, minor or first-last, type; names have no blanks, but count from the end.
+    std::vector<std::string> fields;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) fields.push_back(word);
+    if (fields.size() < 4) continue;
+    TtyDriver driver;
+    driver.type = fields[fields.size() - 1];
+    const std::string& minors = fields[fields.size() - 2];
+    driver.major =
+        static_cast<unsigned int>(std::strtoul(fields[fields.size() - 3].c_str(), nullptr, 10));
+    char* dash = nullptr;
+    driver.firstMinor = static_cast<unsigned int>(std::strtoul(minors.c_str(), &dash, 10));
+    driver.lastMinor = *dash == '-' ? static_cast<unsigned int>(std::strtoul(dash + 1, nullptr, 10))
+                                    : driver.firstMinor;
+    drivers.push_back(std::move(driver));
+  }
+  return drivers;
+}
 
 // Unix98 pseudo-terminal slaves: the kernel gives them majors 136 to 143 for good.
 bool isPseudoTerminalSlave(dev_t device) {

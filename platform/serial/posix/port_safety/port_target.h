@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,20 @@ SysError examinePortTarget(std::string_view deviceName, PortTarget& target);
 // After opening: the descriptor is still the device examined, a terminal, and not this
 // process's controlling terminal. Decides where /proc could not be read before opening.
 SysError confirmPortTarget(int fd, const PortTarget& target);
+
+// One line of the kernel's table of tty drivers: the device numbers a driver owns and its type
+// ("serial", "pty:slave", "system:console" and so on).
+struct TtyDriver {
+  unsigned int major = 0;
+  unsigned int firstMinor = 0;
+  unsigned int lastMinor = 0;
+  std::string type;
+  bool owns(dev_t device) const;
+};
+
+// The table `ttyDrivers`; nothing when it cannot be read.
+std::optional<std::vector<TtyDriver>> readTtyDrivers(
+    const std::string& ttyDrivers = "/proc/tty/drivers");
 
 // Whether the character device `device` is a serial line: by the tty driver table
 // `ttyDrivers` (type "serial" or "pty:slave"); where that cannot be read, by the device tree

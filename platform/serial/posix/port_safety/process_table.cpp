@@ -6,13 +6,17 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
+
+#include "port_target.h"
 
 namespace platform::posix {
 
@@ -56,43 +60,76 @@ std::optional<ProcessTerminal> ownTerminal() {
 // Each is known by what it leads to, never by the text of its link: a chroot or a container
 // reaches the same device by a path of its own. One call each, with the kernel's cached
 // attributes (AT_STATX_DONT_SYNC): a descriptor on a hung network file must not stall us.
-std::vector<OpenDevice> openDevices(long pid) {
-  std::vector<OpenDevice> devices;
-  const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* fds = ::opendir(fdDir.c_str());
-  if (fds == nullptr) return devices;  // gone, or not ours to see
-  const int dir = ::dirfd(fds);
+// False where the descriptors are not ours to see (or the process is gone).
+bool openTerminals(int proc, long pid, const std::function<bool(dev_t)>& isTerminal,
+                   std::vector<OpenDevice>& devices) {
+  const std::string fdDir = std::to_string(pid) + "/fd";
+  const int dir = ::openat(proc, fdDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  DIR* fds = ::fdopendir(dir);
+  if (fds == nullptr) {
+    ::close(dir);
+    return false;
+  }
   while (const dirent* entry = ::readdir(fds)) {
     if (entry->d_name[0] == '.') continue;
     struct statx file {};
     if (::statx(dir, entry->d_name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &file) != 0 ||
         !S_ISCHR(file.stx_mode))
       continue;
-    devices.push_back(OpenDevice{makedev(file.stx_dev_major, file.stx_dev_minor), file.stx_ino,
-                                 makedev(file.stx_rdev_major, file.stx_rdev_minor)});
+    const dev_t device = makedev(file.stx_rdev_major, file.stx_rdev_minor);
+    if (!isTerminal(device)) continue;
+    devices.push_back(
+        OpenDevice{makedev(file.stx_dev_major, file.stx_dev_minor), file.stx_ino, device});
   }
   ::closedir(fds);
-  return devices;
+  return true;
 }
 
 std::vector<ProcessRecord> readProcesses() {
   std::vector<ProcessRecord> records;
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return records;
+  DIR* entries = ::opendir("/proc");
+  if (entries == nullptr) return records;
+  const int proc = ::dirfd(entries);
+  // Where the driver table cannot be read, every character device may be a terminal.
+  const std::optional<std::vector<TtyDriver>> drivers = readTtyDrivers();
+  const auto isTerminal = [&](dev_t device) {
+    return !drivers || std::any_of(drivers->begin(), drivers->end(),
+                                   [&](const TtyDriver& driver) { return driver.owns(device); });
+  };
   const long self = ::getpid();
-  while (const dirent* entry = ::readdir(proc)) {
+  while (const dirent* entry = ::readdir(entries)) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
     if (pid == self) {
       records.push_back(ProcessRecord{pid, ownTerminal(), {}});
-    } else {
-      const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-      records.push_back(ProcessRecord{pid, readProcessTerminal(stat), openDevices(pid)});
+      continue;
     }
+    std::vector<OpenDevice> devices;
+    const bool seen = openTerminals(proc, pid, isTerminal, devices);
+    // Most processes hold no terminal: their stat is not read at all.
+    if (seen && devices.empty()) continue;
+    auto terminal = readProcessTerminal("/proc/" + std::to_string(pid) + "/stat");
+    if (devices.empty() && (!terminal || terminal->terminal == 0)) continue;
+    records.push_back(ProcessRecord{pid, terminal, std::move(devices)});
   }
-  ::closedir(proc);
+  ::closedir(entries);
   return records;
+}
+
+struct Passes {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool running = false;
+  std::uint64_t begun = 0;
+  std::uint64_t done = 0;
+  std::shared_ptr<const std::vector<ProcessRecord>> latest;
+};
+
+Passes& passes() {
+  static Passes shared;
+  return shared;
 }
 
 }  // namespace
@@ -105,24 +142,21 @@ std::string commandName(long pid) {
 }
 
 std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses() {
-  static std::mutex mutex;
-  static std::condition_variable passEnded;
-  static bool passRunning = false;
-  static std::uint64_t passesBegun = 0;
-  static std::uint64_t passesEnded = 0;
-  static std::shared_ptr<const std::vector<ProcessRecord>> latest;
+  return processesSince(processTablePasses());
+}
 
-  std::unique_lock lock(mutex);
-  // A pass already running may have read /proc before this call: wait for one that begins later.
-  const std::uint64_t needed = passesBegun + 1;
-  while (passesEnded < needed) {
-    if (passRunning) {
-      // A pass ends once it has read /proc: it waits on nothing but the kernel.
-      passEnded.wait(lock);
+std::shared_ptr<const std::vector<ProcessRecord>> processesSince(std::uint64_t pass) {
+  Passes& state = passes();
+  std::unique_lock lock(state.mutex);
+  while (state.done <= pass) {
+    if (state.running) {
+      // A pass ends once it has read /proc: it waits on nothing but the kernel. One that began
+      // too early is waited for all the same, and the next one begun.
+      state.ended.wait(lock);
       continue;
     }
-    passRunning = true;
-    const std::uint64_t pass = ++passesBegun;
+    state.running = true;
+    const std::uint64_t number = ++state.begun;
     lock.unlock();
     std::shared_ptr<const std::vector<ProcessRecord>> records;
     try {
@@ -130,17 +164,23 @@ std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses() {
     } catch (...) {
       // Out of memory: the callers waiting for this pass start one of their own.
       lock.lock();
-      passRunning = false;
-      passEnded.notify_all();
+      state.running = false;
+      state.ended.notify_all();
       throw;
     }
     lock.lock();
-    latest = std::move(records);
-    passesEnded = pass;
-    passRunning = false;
-    passEnded.notify_all();
+    state.latest = std::move(records);
+    state.done = number;
+    state.running = false;
+    state.ended.notify_all();
   }
-  return latest;
+  return state.latest;
+}
+
+std::uint64_t processTablePasses() {
+  Passes& state = passes();
+  const std::lock_guard lock(state.mutex);
+  return state.begun;
 }
 
 }  // namespace platform::posix

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,17 +28,30 @@ struct OpenDevice {
   dev_t device = 0;
 };
 
+// A process the census keeps: one that has a terminal device open, one whose descriptors are not
+// ours to see but that has a controlling terminal, and this process.
 struct ProcessRecord {
   long pid = 0;
   std::optional<ProcessTerminal> terminal;
-  std::vector<OpenDevice> devices;  // empty for this process: it never holds a port from us
+  std::vector<OpenDevice> devices;  // its terminal devices; none for this process, which never
+                                    // holds a port from us
 };
 
-// Every visible process, read in one pass over /proc that began after this call did, so nothing
-// that happened before the call is missed. Calls that come while a pass runs share the next one:
-// a scan of a thousand ports opens six thousand times, and each pass reads thousands of links.
+// The census of one pass over /proc that began after this call did, so nothing that happened
+// before the call is missed. A process's stat is read only where it may use a terminal: a
+// session's terminal is always open somewhere, and the kernel drops it with its last close.
+// Calls that come while a pass runs share the next one: a scan of a thousand ports opens them at
+// once, and each pass reads thousands of links.
 // Keep the pointer while reading the table: `for (... : *currentProcesses())` drops it at once,
 // and a pass that ends meanwhile in another thread then frees the table under the loop.
 std::shared_ptr<const std::vector<ProcessRecord>> currentProcesses();
+
+// How many passes over /proc this process has begun. Passes are numbered from 1 as they begin, and
+// what tests and benchmarks count.
+std::uint64_t processTablePasses();
+
+// The census of a pass numbered above `pass` (so begun after processTablePasses() said `pass`):
+// the last one if it is, else the one running if it is, else a new one.
+std::shared_ptr<const std::vector<ProcessRecord>> processesSince(std::uint64_t pass);
 
 }  // namespace platform::posix

@@ -128,6 +128,9 @@ class SerialPorts {
   virtual std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) = 0;
   // The processes that hold `deviceName`, where the system tells; none by default.
   virtual std::vector<PortHolder> holders(std::string_view /*deviceName*/) { return {}; }
+  // `deviceName` is about to be opened, with other ports at once: a backend may get ready for it
+  // (POSIX watches its node, so that one look at the holders serves every port). Nothing opens.
+  virtual void prepare(std::string_view /*deviceName*/) {}
 };
 
 SerialPorts& systemSerialPorts();

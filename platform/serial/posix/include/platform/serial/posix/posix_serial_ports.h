@@ -9,6 +9,8 @@
 
 namespace platform::posix {
 
+class PortWatch;
+
 // The usual directory of UUCP lock files: /var/lock, else /run/lock.
 std::string defaultLockDirectory();
 
@@ -25,14 +27,19 @@ class PosixSerialPorts final : public SerialPorts {
  public:
   // `uucpLockDirectory` is where programs leave their LCK..name files; tests pass their own.
   explicit PosixSerialPorts(std::string uucpLockDirectory = defaultLockDirectory());
+  // `watch` keeps the look at a port's holders across our reopens (the process's own by default).
+  PosixSerialPorts(std::string uucpLockDirectory, PortWatch& watch);
 
   std::unique_ptr<SerialDevice> open(std::string_view deviceName, SysError& error) override;
   // The sessions that use a terminal; else the owner of a held lock file, the holders of a lock
   // on the device, the processes that have it open.
   std::vector<PortHolder> holders(std::string_view deviceName) override;
+  // Watches the node of a serial line that is about to be opened.
+  void prepare(std::string_view deviceName) override;
 
  private:
   std::string uucpLockDirectory_;
+  PortWatch& watch_;
 };
 
 }  // namespace platform::posix

@@ -84,7 +84,6 @@ till-8 ansible_host=$subnet.18 speedconf_scan_args='["$till8_port"]' speedconf_p
 
 [tills:vars]
 ansible_user=service
-ansible_python_interpreter=/usr/bin/python3
 speedconf_connect_timeout=5
 INVENTORY
 prepared=$(date +%s)
@@ -95,6 +94,7 @@ run_playbook() {
   local expected=$1 log=$2 status=0
   shift 2
   in_controller ansible-playbook -i tills.ini "$@" >"$controller_root/root/work/$log" 2>&1 || status=$?
+  close_connections
   if [ "$expected" = failed ] && [ $status -ne 0 ] || [ "$expected" = "$status" ]; then return 0; fi
   tail -40 "$controller_root/root/work/$log"
   fail "ansible-playbook $* ended with status $status"
@@ -191,6 +191,7 @@ done
 say "the ad-hoc scan: a till without a register is no failure"
 adhoc=$(in_controller ansible tills -i tills.ini -l till-1,till-2 -b -m ansible.builtin.shell \
   -a 'speedconf-cli --json scan || [ $? -eq 1 ]' 2>&1) || fail "the ad-hoc scan failed: $adhoc"
+close_connections
 [[ $adhoc == *'till-2 | CHANGED | rc=0 >>'*'{"ports":[]}'* ]] || fail "ad-hoc: $adhoc"
 
 say "the speed change from the scan's report, a till at a time: nothing to change is no failure"
@@ -237,7 +238,6 @@ rm "$till_system/tmp/speedconf-cli.deb"
   done
   echo "[bench:vars]"
   echo "ansible_user=service"
-  echo "ansible_python_interpreter=/usr/bin/python3"
   echo "speedconf_connect_timeout=5"
 } >"$controller_root/root/work/bench.ini"
 
@@ -254,6 +254,7 @@ used = resource.getrusage(resource.RUSAGE_CHILDREN)
 print(status, "%.1f" % (time.monotonic() - began), "%.2f" % (used.ru_utime + used.ru_stime))' \
     "$log" ansible-playbook -i bench.ini /root/ansible/speedconf-scan.yml -e speedconf_tills=bench \
     -e speedconf_report=bench-report.csv "$@"
+  close_connections
 }
 # bench_figures NAME TILLS STATUS WALL CPU: one line of figures, CPU a till.
 bench_figures() {

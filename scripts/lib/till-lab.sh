@@ -16,6 +16,7 @@ declare -A till_roots till_namespaces
 
 end_test_processes() {
   local pid namespace mount
+  [ -z "${controller_root:-}" ] || close_connections
   for pid in "${started_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   for namespace in "${namespaces[@]}"; do ip netns delete "$namespace"; done
   for mount in "${till_mounts[@]}"; do
@@ -46,13 +47,24 @@ make_controller() {
   chroot "$controller_root" ssh-keygen -q -t ed25519 -N '' -f /root/.ssh/id_ed25519
 }
 
-# in_controller COMMAND...: runs it on the controller, in /root/work. No SSH connection outlives
-# Ansible (ControlMaster=no), so none holds the systems when they are removed.
+# in_controller COMMAND...: runs it on the controller, in /root/work, with the playbooks' own
+# ansible.cfg.
 in_controller() {
   ip netns exec "$controller_ns" chroot "$controller_root" /usr/bin/env -i \
-    PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    ANSIBLE_HOST_KEY_CHECKING=False ANSIBLE_NOCOLOR=1 ANSIBLE_SSH_ARGS="-o ControlMaster=no" \
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 ANSIBLE_CONFIG=/root/ansible/ansible.cfg \
+    ANSIBLE_HOST_KEY_CHECKING=False ANSIBLE_NOCOLOR=1 \
     ANSIBLE_FORKS="${ansible_forks:-5}" sh -c 'cd /root/work && exec "$@"' sh "$@"
+}
+
+# close_connections: ends the SSH connections Ansible keeps open to the tills for a while after a
+# run (ControlPersist), so that every run starts as a fleet's would and none holds the systems
+# when they are removed.
+close_connections() {
+  local socket
+  for socket in "$controller_root"/root/.ansible/cp/*; do
+    [ -S "$socket" ] || continue
+    in_controller ssh -O exit -o ControlPath="/root/.ansible/cp/${socket##*/}" till >/dev/null 2>&1 || true
+  done
 }
 
 # make_till_system SYSTEM: the system every till sees, from the kept system SYSTEM (with

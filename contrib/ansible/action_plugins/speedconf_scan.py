@@ -1,10 +1,11 @@
 # -*- coding: utf-8 -*-
-"""Runs the scan on the till and makes the till's lines for the report from it, in one task.
+"""Prepares the till, runs the scan on it and makes the till's lines for the report, in one task.
 
-A task costs the controller a worker process for every till: the lines were a task of their own.
-Here they come back in the result as "rows": a line per port, or one line for the till that says
-why it has none. A till whose preparation failed (outcome given) is not scanned; one that drops,
-or whose task reaches its time limit, still gets its line, with when the loss was noticed.
+A task costs the controller a worker process for every till: the preparation and the lines were
+tasks of their own. The preparation is the install action's own (action_plugins/
+speedconf_install.py). The lines come back in the result as "rows": a line per port, or one line
+for the till that says why it has none. A till whose preparation failed is not scanned; one that
+drops, or whose task reaches its time limit, still gets its line, with when the loss was noticed.
 """
 
 import json
@@ -23,20 +24,19 @@ def seconds(delta):
     return round(int(hours) * 3600 + int(minutes) * 60 + float(rest), 1)
 
 
-def till_rows(args, scan, lost, timed_out):
-    common = {"till": args["till"], "tool_version": args.get("tool_version") or "",
+def till_rows(args, prepared, scan, lost, timed_out):
+    common = {"till": args["till"], "tool_version": prepared.get("version") or "",
               "scan_seconds": seconds(scan.get("delta")), "scan_started": scan.get("start")}
-    if args.get("kept"):
-        common["kept"] = args["kept"]
+    if prepared.get("kept"):
+        common["kept"] = prepared["kept"]
     stdout = scan.get("stdout") or ""
     report = json.loads(stdout) if stdout.startswith("{") else {}
     rows = [dict(port, **common, register=(port.get("fields") or [""])[0])
             for port in report.get("ports", [])]
     if rows:
         return rows
-    prepared = args.get("outcome") or ""
-    if prepared:
-        line = {"outcome": prepared, "reason": args.get("reason") or "", "message": args.get("message") or ""}
+    if prepared["outcome"]:
+        line = {key: prepared[key] for key in ("outcome", "reason", "message")}
     elif lost:
         line = {"outcome": "unreachable", "reason": "",
                 "message": "lost during the scan (noticed at %s): %s" % (time.strftime("%H:%M:%S"), scan.get("msg", ""))}
@@ -50,9 +50,9 @@ def till_rows(args, scan, lost, timed_out):
                 "message": "exit status %s: %s" % (scan.get("rc", ""),
                                                    (scan.get("stderr") or scan.get("msg") or "").strip())}
     if line["outcome"] == "unreachable":
-        line["step"] = args.get("step") if prepared else "scan"
-    if args.get("holder"):
-        line["holder"] = args["holder"]
+        line["step"] = prepared["step"] if prepared["outcome"] else "scan"
+    if prepared.get("holder"):
+        line["holder"] = prepared["holder"]
     return [dict(common, **line)]
 
 
@@ -60,9 +60,17 @@ class ActionModule(ActionBase):
     def run(self, tmp=None, task_vars=None):
         result = super().run(tmp, task_vars)
         args = self._task.args
-        if args.get("outcome"):
-            return dict(result, changed=False, ran=False, rows=till_rows(args, {}, False, False))
+        installer = self._shared_loader_obj.action_loader.get(
+            "speedconf_install", task=self._task, connection=self._connection, play_context=self._play_context,
+            loader=self._loader, templar=self._templar, shared_loader_obj=self._shared_loader_obj)
+        prepared = installer.prepare(args, task_vars)
+        result.update(started=prepared["started"], version=prepared.get("version") or "",
+                      changed=prepared.get("changed", False))
+        if prepared["outcome"]:
+            return dict(result, ran=False, rows=till_rows(args, prepared, {}, False, False))
         scan, lost, timed_out = {}, False, False
+        # The scan only listens and asks: check mode runs it too, though it installed nothing.
+        check_mode, self._task.check_mode = self._task.check_mode, False
         try:
             scan = self._execute_module(module_name="ansible.builtin.command",
                                         module_args={"argv": args["argv"]}, task_vars=task_vars)
@@ -74,7 +82,10 @@ class ActionModule(ActionBase):
         except TaskTimeoutError:
             timed_out = True
             scan = {"msg": "the task's own time limit ended it"}
+        finally:
+            self._task.check_mode = check_mode
         scan.pop("failed", None)  # the line says what went wrong; the till's run goes on
-        result.update(scan, changed=False, ran=not lost and not timed_out or "rc" in scan,
-                      rows=till_rows(args, scan, lost, timed_out))
+        scan.pop("changed", None)  # a scan changes nothing on the till
+        result.update(scan, ran=not lost and not timed_out or "rc" in scan,
+                      rows=till_rows(args, prepared, scan, lost, timed_out))
         return result
